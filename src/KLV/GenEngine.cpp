@@ -192,6 +192,8 @@ void TGenEngine::ReiniciaEstructuras()
     m_searchGenes.clear();
     m_fruitlessPerturbations = 0;
     m_fruitlessInAll = 0;
+    m_walk.clear();
+    m_walkGate = 0;
     for (TPoblacion* population : {m_current, m_next, m_betters.get()})
         population->AsignaEstructuras();
     for (TGen* gene : {m_incumbent.get(), m_best.get(), m_first.get()})
@@ -658,6 +660,7 @@ void TGenEngine::MutacionesGeneticas()
 
     GEN_TRACE(3, kMethod, "Entering the genetic mutations");
     m_fruitlessPerturbations = 0;
+    m_walkGate = 0;
     m_localSearchPasses.fetch_add(1, std::memory_order_relaxed);
     m_lastLocalSearchStart = generation;
     auto bestCost = [&] { return m_current->GetGen(0)->GetCoste(); };
@@ -1668,6 +1671,43 @@ void TGenEngine::FocusOnChanges(const TGen& gene, const std::vector<unsigned sho
     }
 }
 
+std::vector<unsigned short> TGenEngine::PerturbationStart() const
+{
+    if (!m_walk.empty())
+        return m_walk;
+    const TGen& gene0 = *m_current->GetGen(0);
+    return {gene0.GetItems(), gene0.GetItems() + gene0.GetLength()};
+}
+
+void TGenEngine::FollowWalk(EPerturbationKind kind, const TGen* trial, float bestCost)
+{
+    if (m_stallWalk <= 0)
+        return;
+    const float cost = trial ? trial->GetCoste() : std::numeric_limits<float>::max();
+    auto walkFrom = [&] {
+        m_walk.assign(trial->GetItems(), trial->GetItems() + trial->GetLength());
+        m_walkCost = cost;
+        m_walkFruitless = 0;
+    };
+    if (!m_walk.empty()) {
+        if (cost < m_walkCost)
+            walkFrom();
+        else if (++m_walkFruitless >= m_stallWalk) {
+            m_walk.clear();
+            m_walkGate = 0;
+        }
+        return;
+    }
+    if (cost < bestCost) {
+        m_walkGate = 0;
+        return;
+    }
+    // A cost above twice the plan's is a broken rule, not a detour.
+    if (++m_walkGate >= m_stallWalk && kind == EPerturbationKind::OpenVehicle &&
+        cost < 2.0f * bestCost)
+        walkFrom();
+}
+
 void TGenEngine::Perturb()
 {
     TPoblacion& population = *m_current;
@@ -1675,8 +1715,7 @@ void TGenEngine::Perturb()
     if (size < 2)
         return;
     const TGen& gene0 = *population.GetGen(0);
-    const std::vector<unsigned short> reference(gene0.GetItems(),
-                                                gene0.GetItems() + gene0.GetLength());
+    const std::vector<unsigned short> reference = PerturbationStart();
     const int target = size - 1;
     TGen& trial = *population.GetGen(target);
     trial.SetItems(reference.data(), static_cast<int>(reference.size()));
@@ -1707,7 +1746,8 @@ void TGenEngine::Perturb()
             }
         },
         true);
-    if (trial.GetCoste() == std::numeric_limits<float>::max()) {
+    const bool placed = trial.GetCoste() != std::numeric_limits<float>::max();
+    if (!placed) {
         // No place for some item: the trial goes back to gene 0's sequence and cost.
         trial.Copia(gene0);
     } else {
@@ -1729,6 +1769,7 @@ void TGenEngine::Perturb()
         m_focus.clear();
     }
     m_searchTarget = 0;
+    FollowWalk(kind, placed ? &trial : nullptr, bestBefore);
     population.OrdenaBurbuja(size);
     if (population.GetGen(0)->GetCoste() < bestBefore)
         m_fruitlessPerturbations = 0;
@@ -1825,6 +1866,8 @@ void TGenEngine::Revalora()
     m_searchGenes.clear();
     m_fruitlessPerturbations = 0;
     m_fruitlessInAll = 0;
+    m_walk.clear();
+    m_walkGate = 0;
     section.LeaveStepFunc("TGenEngine::Revalora");
     PublishBest();
 }

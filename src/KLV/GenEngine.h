@@ -249,6 +249,16 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // place. The perturbations' forced emptying is the same either way.
     void SetEmptyingEjection(bool on) { m_emptyingEjection = on; }
     bool GetEmptyingEjection() const { return m_emptyingEjection; }
+    // With perturbations above 0 and a count above 0: once count perturbations from gene 0
+    // have left it as it was, the next one that opens a vehicle is kept whatever it costs (as
+    // long as it breaks no rule), and the perturbations start from that plan instead, each
+    // result kept when cheaper than it, until count in a row are not; then from gene 0 again.
+    // A stalled plan's better neighbours often have one vehicle more, which no single cheaper
+    // step reaches. Gene 0 stays the best plan found. 0: always from gene 0.
+    void SetStallWalk(int count) { m_stallWalk = std::max(count, 0); }
+    int GetStallWalk() const { return m_stallWalk; }
+    // Whether the perturbations start from a walk's plan now (SetStallWalk).
+    bool Walking() const { return !m_walk.empty(); }
     // With on, each parallel loop of the search waits only for the threads that came while it
     // was open (TThreadTeam::EJoin::OnTime); off, for every thread. What a loop computes does
     // not depend on which threads share it.
@@ -462,6 +472,11 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // count items of gene for a perturbation: a drawn item with near ones, then its nearest in
     // gene, then theirs, nearest first.
     std::vector<unsigned short> PerturbedItems(const TGen& gene, int count);
+    // The plan the next perturbation starts from: the walk's (SetStallWalk) or gene 0's.
+    std::vector<unsigned short> PerturbationStart() const;
+    // Keeps or ends the walk after a perturbation of kind whose result is trial (null: it
+    // found no place for some item), gene 0 having cost bestCost before it (SetStallWalk).
+    void FollowWalk(EPerturbationKind kind, const TGen* trial, float bestCost);
     // The focus on the items of gene whose neighbours in the sequence differ from reference's,
     // whatever the focus setting.
     void FocusOnChanges(const TGen& gene, const std::vector<unsigned short>& reference);
@@ -543,6 +558,13 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int m_fruitlessInAll = 0;
     int m_longestRunEmptied = 0;
     bool m_emptyingEjection = false;
+    int m_stallWalk = 0;
+    // Perturbations from gene 0 that left it as it was since it last improved or a walk ended.
+    int m_walkGate = 0;
+    // The walk's plan (empty: none) and cost, and its results in a row not cheaper than it.
+    std::vector<unsigned short> m_walk;
+    float m_walkCost = 0.0f;
+    int m_walkFruitless = 0;
     EPerturbationEmptying m_perturbationEmptying = EPerturbationEmptying::EveryRound;
     // The gene the local search passes work on: 0 but in SearchAroundBest.
     int m_searchTarget = 0;

@@ -260,6 +260,11 @@ bool ReadEmptyingEjection(const std::string& configFile)
     return ReadCount("Vaciado con expulsion", configFile) == 1;
 }
 
+int ReadStallWalk(const std::string& configFile)
+{
+    return ReadCount("Vehiculo abierto tras estancamiento", configFile);
+}
+
 int ReadChainsAfterStall(const std::string& configFile)
 {
     return ReadCount("Cadenas tras estancamiento", configFile);
@@ -576,6 +581,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetLongestRunEmptied(ReadLongestRunEmptied(config));
     engine->SetEmptyingEjection(ReadEmptyingEjection(config));
     engine->SetChainsAfterStall(ReadChainsAfterStall(config));
+    engine->SetStallWalk(ReadStallWalk(config));
     const TLongRunChains longRun = ReadLongRunChains(config, orders);
     engine->SetLongRunChains(longRun.seconds, longRun.chainsAfterStall);
     SetMovesDecodedPerVehicle(ReadMovesDecodedPerVehicle());

@@ -118,6 +118,11 @@ int ReadLongestRunEmptied(const std::string& configFile);
 // to its own cheapest place (TGenEngine::SetEmptyingEjection); 0 (the default, and any other
 // value) every order goes to its cheapest place.
 bool ReadEmptyingEjection(const std::string& configFile);
+// Key "Vehiculo abierto tras estancamiento" of the same section: with n above 0, once n
+// perturbations have left the best gene as it was, the perturbations go on from a plan with a
+// vehicle opened, each result kept when cheaper, until n in a row are not
+// (TGenEngine::SetStallWalk); 0 (the default, and any negative value) always from the best gene.
+int ReadStallWalk(const std::string& configFile);
 // Key "Cadenas tras estancamiento" of the same section: with n above 0, the chains run only once
 // n perturbations have left the best gene as it was, then on every pass
 // (TGenEngine::SetChainsAfterStall); 0 (the default, and any negative value) while the

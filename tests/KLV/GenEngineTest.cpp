@@ -1016,6 +1016,7 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
         Emptied emptied = Emptied::DrawnItem;
         Places places = Places::Near;
         bool eject = false;
+        int walk = 0;
     };
     for (const Case& c :
          {Case{Emptying::EveryRound, 1, 0, 0}, Case{Emptying::Never, 1, 0, 0},
@@ -1023,9 +1024,10 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
           Case{Emptying::Once, 3, 2, 3}, Case{Emptying::Once, 1, 0, 0, Emptied::ShortestNear},
           Case{Emptying::Once, 3, 2, 3, Emptied::ShortestDrawn},
           Case{Emptying::EveryRound, 3, 2, 3, Emptied::DrawnItem, Places::Both},
-          Case{Emptying::EveryRound, 3, 2, 3, Emptied::ShortestNear, Places::Both, true}}) {
+          Case{Emptying::EveryRound, 3, 2, 3, Emptied::ShortestNear, Places::Both, true},
+          Case{Emptying::Once, 3, 2, 3, Emptied::DrawnItem, Places::Near, true, 2}}) {
         const Emptying emptying = c.emptying;
-        SCOPED_TRACE(c.eject * 1000000 + static_cast<int>(c.places) * 100000 +
+        SCOPED_TRACE(c.walk * 10000000 + c.eject * 1000000 + static_cast<int>(c.places) * 100000 +
                      static_cast<int>(c.emptied) * 10000 + static_cast<int>(emptying) * 1000 +
                      c.chains * 100 + c.growth * 10 + c.stall);
         std::vector<Sequence> plans;
@@ -1042,6 +1044,7 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
             engine.SetEmptiedVehicle(c.emptied);
             engine.SetReinsertionPlaces(c.places);
             engine.SetEmptyingEjection(c.eject);
+            engine.SetStallWalk(c.walk);
             TParametrosPoblacion block = LocalSearchOnly();
             engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
                               static_cast<int>(start.size()), static_cast<int>(start.size()), false,
@@ -1119,6 +1122,42 @@ TEST(GenEngineTest, FruitlessPerturbationsGrowInStepsAndStartOverSmall)
         EXPECT_EQ(chains, c.chains);
         engine.Revalora();
         EXPECT_EQ(engine.LocalSearchChains(), 1);
+    }
+}
+
+// On a plan no perturbation improves, once as many perturbations as the walk's count have
+// left it as it was, the next that opens a vehicle starts a walk from that dearer plan, which
+// ends after as many results in a row not cheaper than it; gene 0 stays the best plan
+// throughout, and a change of the data ends the walk. Without a count no walk starts.
+TEST(GenEngineTest, AStalledSearchWalksFromAnOpenedVehicleAndKeepsTheBest)
+{
+    // Two full vehicles along the circle: nothing is cheaper.
+    const Sequence optimum{0, 3, 4, 5, 6, 7, 1, 8, 9, 10, 11, 12, 2};
+    for (const int walk : {0, 2}) {
+        SCOPED_TRACE(walk);
+        VehicleEngine engine(1);
+        engine.SetLocalSearchNeighbours(4);
+        engine.SetPerturbation(2);
+        engine.SetVehiclePerturbation(1);
+        engine.SetStallWalk(walk);
+        TParametrosPoblacion block = LocalSearchOnly();
+        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                          static_cast<int>(optimum.size()), static_cast<int>(optimum.size()), false,
+                          nullptr);
+        ASSERT_TRUE(engine.ImponeGen(optimum.data(), static_cast<int>(optimum.size())));
+        const float best = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
+        int walking = 0;
+        bool ended = false;
+        for (int generation = 0; generation < 40; ++generation) {
+            engine.Generacion();
+            ASSERT_EQ(engine.GetCurrentPopulation()->GetGen(0)->GetCoste(), best);
+            ended = ended || (walking > 0 && !engine.Walking());
+            walking += engine.Walking() ? 1 : 0;
+        }
+        EXPECT_EQ(walking > 0, walk > 0);
+        EXPECT_EQ(ended, walk > 0);
+        engine.Revalora();
+        EXPECT_FALSE(engine.Walking());
     }
 }
 } // namespace

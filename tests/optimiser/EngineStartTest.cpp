@@ -167,6 +167,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadLongestRunEmptied(shipped), 15);
     EXPECT_TRUE(ReadEmptyingEjection(shipped));
     EXPECT_EQ(ReadChainsAfterStall(shipped), 150);
+    EXPECT_EQ(ReadStallWalk(shipped), 30);
     EXPECT_EQ(ReadLongRunChains(shipped, 100).seconds, 0.0);
 }
 
@@ -191,6 +192,29 @@ TEST(EngineStartTest, TheEmptyingEjectionComesFromTheGeneticSection)
         WriteFileBytes(file, c.text);
         trv::ClearProfileCache();
         EXPECT_EQ(ReadEmptyingEjection(file), c.eject);
+    }
+}
+
+// The walk after a stall takes the count as written; absent or negative, none.
+TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
+{
+    TempFolder folder;
+    const std::string file = (folder.Path() / "Config.ini").string();
+    const struct
+    {
+        const char* text;
+        int walk;
+    } cases[] = {
+        {"[Algoritmo Genetico]\nPoblacion=30\n", 0},
+        {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento=0\n", 0},
+        {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento=30\n", 30},
+        {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento=-5\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFileBytes(file, c.text);
+        trv::ClearProfileCache();
+        EXPECT_EQ(ReadStallWalk(file), c.walk);
     }
 }
 
