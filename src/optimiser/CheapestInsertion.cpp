@@ -1247,8 +1247,8 @@ class CItemPlacement
     // The threads' cheapest place, where it is as cheap as the front.
     const TShareBest* Winner() const;
     const TShareBest* PlaceAmong();
-    // After the first sweep found found: where none was found for the neighbours alone, a sweep
-    // without their checks.
+    // Past the first sweep's winner found: where the neighbours' checks alone left none, a sweep
+    // without them.
     const TShareBest* AfterFirstSweep(const TShareBest* found);
     // The same over those of positions not tried yet, which it marks tried; null where none is.
     const TShareBest* PlaceAmongUntried(const std::vector<int>& positions,
