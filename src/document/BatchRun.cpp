@@ -469,6 +469,27 @@ void CountServedOrders(const CWorkspaceTrips& decoded, BatchSummary& summary)
     summary.ordersNotServed = summary.orders - summary.ordersServed;
 }
 
+// What cut the first plan short and how many orders it left untried; empty when none did.
+std::string FirstPlanCutText(const TConstructionEnd& end)
+{
+    std::string cause;
+    switch (end.cut) {
+    case EConstructionCut::None:
+        return {};
+    case EConstructionCut::Cancelled:
+        cause = "cancelled";
+        break;
+    case EConstructionCut::TimeLimit:
+        cause = trv::FormatC("cut at its time limit (%d s)", end.limitSeconds);
+        break;
+    case EConstructionCut::Deadline:
+        cause = "cut to keep the running time";
+        break;
+    }
+    return trv::FormatC("%s, %d of %d orders put on the vehicles untried", cause.c_str(),
+                        end.untried, end.orders);
+}
+
 // The summary's plan: its file, or why there is none.
 std::string PlanText(const BatchSummary& summary)
 {
@@ -503,6 +524,7 @@ bool CollectBatchSummary(CTrevantorDoc& document, BatchSummary& summary)
         summary.searchSeconds = std::chrono::duration<double>(stop - end.searchStart).count();
     }
     summary.startOverran = end.startOverran;
+    summary.firstPlan = LastConstructionEnd();
     CTrevantorEngine* engine = document.Engine();
     if (engine == nullptr)
         return false;
@@ -552,6 +574,8 @@ void PrintBatchSummary(const BatchSummary& summary, std::FILE* out)
         line("Start:", summary.generations == 0
                            ? "longer than the running time: the plan is the first plan"
                            : "the first plan was cut short to keep the running time");
+    if (const std::string cut = FirstPlanCutText(summary.firstPlan); !cut.empty())
+        line("First plan:", cut);
     line("Plan:", PlanText(summary));
     line("Trace log:",
          summary.traceLogPath.empty() ? "none (the trace is off)" : summary.traceLogPath);

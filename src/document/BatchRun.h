@@ -4,6 +4,7 @@
 // headless host that runs it.
 
 #include "document/WebExport.h"
+#include "optimiser/CheapestInsertion.h"
 #include "platform/OleDate.h"
 
 #include <cstddef>
@@ -114,6 +115,8 @@ struct BatchSummary
     int generations = 0;
     // The start took the running time: the plan is the first plan.
     bool startOverran = false;
+    // How the first plan's insertion ended: cut short, it put orders on the vehicles untried.
+    TConstructionEnd firstPlan;
     // Absolute; empty when no plan file was written.
     std::string planPath;
     // Why the run's save of the plan failed ("<path>: <cause>"); empty when it did not fail.

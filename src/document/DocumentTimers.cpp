@@ -11,7 +11,6 @@
 #include "document/TimerService.h"
 #include "document/TrevantorDoc.h"
 #include "document/WebExport.h"
-#include "optimiser/CheapestInsertion.h"
 #include "optimiser/CostTotals.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PlanState.h"
@@ -535,7 +534,6 @@ int CTrevantorDoc::RemainingRunningTimeMs()
         return m_batchRunEnd.runningTimeMs >= 0 ? m_batchRunEnd.runningTimeMs
                                                 : MinutesToMs(RunningTimeLimit);
     const auto now = std::chrono::steady_clock::now();
-    m_batchRunEnd.startOverran = m_batchRunEnd.startOverran || ConstructionStoppedEarly();
     if (m_batchRunEnd.startOverran) {
         const auto seconds = [](std::chrono::steady_clock::duration span) {
             return trv::FormatC("%.1f", std::chrono::duration<double>(span).count());

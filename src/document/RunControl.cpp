@@ -85,6 +85,24 @@ std::chrono::steady_clock::duration FirstPlanReserve(std::chrono::steady_clock::
 // The least search worth starting within a running time.
 constexpr auto kLeastSearch = std::chrono::seconds(1);
 
+// A first plan cut at its own time limit or by Cancel: the orders left untried stand on the
+// vehicles as they came, and the planner learns it (the trace, the status bar) while the search
+// goes on placing them. One cut to keep the running time is told as the start's overrun.
+void ReportFirstPlanCut(const TConstructionEnd& end, DocumentViews* views)
+{
+    const char* key = end.cut == EConstructionCut::TimeLimit   ? "FirstPlanTimeLimit"
+                      : end.cut == EConstructionCut::Cancelled ? "FirstPlanCancelled"
+                                                               : nullptr;
+    if (key == nullptr)
+        return;
+    const std::string text = end.cut == EConstructionCut::TimeLimit
+                                 ? TranslateFormat(key, end.limitSeconds, end.untried, end.orders)
+                                 : TranslateFormat(key, end.untried, end.orders);
+    RUN_TRACE(2, "OnPlay", "%s", text.c_str());
+    if (views)
+        views->ShowStatusMessage(text);
+}
+
 // The cheapest insertion's deadline while it lives.
 struct CScopedConstructionDeadline
 {
@@ -305,13 +323,15 @@ void CTrevantorDoc::StartRun()
     // A start that left the search less than a second ends with its first plan: a generation
     // begun now could outlast the running time. So does one whose first plan was cut short to
     // keep it: what is left was kept for the first population, and on such a plan one generation
-    // can take minutes.
-    const bool firstPlanCut = LoadedSequence.empty() && ConstructionStoppedEarly();
+    // can take minutes. A first plan cut at its own time limit leaves the rest to the search.
+    const TConstructionEnd firstPlan = LastConstructionEnd();
+    const bool firstPlanCut = firstPlan.cut == EConstructionCut::Deadline;
     if (const auto deadline = BatchRunDeadline();
         deadline && (firstPlanCut || *deadline - std::chrono::steady_clock::now() < kLeastSearch)) {
         m_batchRunEnd.startOverran = true;
         engine->SetPaused(true);
     }
+    ReportFirstPlanCut(firstPlan, m_views);
     // The planner sees a loaded solution before the search changes it; a batch run without a
     // window has no planner to resume it.
     if (!LoadedSequence.empty() && (m_views || !BatchMode()))
@@ -362,6 +382,8 @@ std::unique_ptr<CTrevantorEngine> CTrevantorDoc::BuildEngine()
         construction = *deadline - FirstPlanReserve(*deadline - m_batchRunEnd.searchStart,
                                                     ModelContext().orders.GetSize());
     const CScopedConstructionDeadline scoped(construction);
+    // A start from a saved sequence makes no first plan: nothing of an earlier one is reported.
+    ResetConstructionEnd();
     // The window shows the start's steps while the main thread is busy with them.
     const std::unique_ptr<trv::Progress> wait =
         m_views ? m_views->OpenWaitDialog(Translate(RunPhaseKey(ERunPhase::Distances))) : nullptr;

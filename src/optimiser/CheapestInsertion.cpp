@@ -81,14 +81,16 @@ void CDlgCheapest::UpdateProgress(int placed)
     m_progress.SetPosition(placed, m_count);
 }
 
-bool CDlgCheapest::ShouldStop(double reserveSeconds) const
+EConstructionCut CDlgCheapest::StopCause(double reserveSeconds) const
 {
     if (IsStopRequested())
-        return true;
+        return EConstructionCut::Cancelled;
     if (m_deadline != std::numeric_limits<double>::infinity() &&
         m_clock() + reserveSeconds >= m_deadline)
-        return true;
-    return ElapsedSeconds() > static_cast<double>(m_seconds) && !GetEndProcess();
+        return EConstructionCut::Deadline;
+    if (ElapsedSeconds() > static_cast<double>(m_seconds) && !GetEndProcess())
+        return EConstructionCut::TimeLimit;
+    return EConstructionCut::None;
 }
 
 // ---- Hooks --------------------------------------------------------------------------------------
@@ -126,13 +128,38 @@ TConstructionDeadline GetConstructionDeadline()
 }
 
 namespace {
-std::atomic<bool> constructionStoppedEarly{false};
+// Written and read by the thread that starts the engine.
+TConstructionEnd& ConstructionEnd()
+{
+    static TConstructionEnd end;
+    return end;
+}
 } // namespace
+
+TConstructionEnd LastConstructionEnd()
+{
+    return ConstructionEnd();
+}
+
+void ResetConstructionEnd()
+{
+    ConstructionEnd() = {};
+}
 
 bool ConstructionStoppedEarly()
 {
-    return constructionStoppedEarly.load();
+    return ConstructionEnd().cut != EConstructionCut::None;
 }
+
+namespace {
+// A pass cut short: its untried orders count with the other passes', the worst cause stands.
+void NoteConstructionCut(EConstructionCut cut, int untried)
+{
+    TConstructionEnd& end = ConstructionEnd();
+    end.cut = std::max(end.cut, cut);
+    end.untried += untried;
+}
+} // namespace
 
 namespace {
 EInsertionOrder& InsertionOrder()
@@ -911,8 +938,9 @@ void CCheapestInsertion::CheapestInsertionFromClusters(const std::vector<int>& c
 {
     constexpr const char* kMethod = "CCheapestInsertion::CheapestInsertion";
     m_gene.constructionMark = 1;
-    constructionStoppedEarly = false;
     const std::vector<int> list = SortedOrderList(clusterOrder);
+    ConstructionEnd() = {.orders = static_cast<int>(list.size()),
+                         .limitSeconds = UserParameters().CheapestTime};
 
     const auto start = std::chrono::steady_clock::now();
     CDlgCheapest window(trv::GetProgress(), [start] {
@@ -1130,7 +1158,7 @@ void CCheapestInsertion::InsertWithSortOrderList(TInsertionGenes& genes,
     const bool heldPass = pass == EInsertionPass::HeldCarriers;
     auto inPass = [&](int index) { return CarrierSkipsCheapest(*list[index]) == heldPass; };
     int processed = 0;
-    bool stopped = false;
+    EConstructionCut cut = EConstructionCut::None;
     int nextTiming = kFirstTimedLength;
     for (int k = 0; k < length; ++k) {
         // A whole decoding of A timed each time A doubles: a few decodings in all.
@@ -1144,11 +1172,10 @@ void CCheapestInsertion::InsertWithSortOrderList(TInsertionGenes& genes,
             // The engine's first population is made after the insertion, within the deadline:
             // twice its decodings' time is kept for it, of genes that hold every order.
             const auto planItems = static_cast<double>(genes.a.size() + (length - k));
-            if (window.ShouldStop(2.0 * genes.populationSize * genes.wholeDecodeSecondsPerItem *
-                                  planItems)) {
-                stopped = true;
+            cut = window.StopCause(2.0 * genes.populationSize * genes.wholeDecodeSecondsPerItem *
+                                   planItems);
+            if (cut != EConstructionCut::None)
                 break;
-            }
             AddRelationGroup(index);
             InsertaYPruebaNuevoNucleotido(genes, static_cast<unsigned short>(pairCount + index));
             for (int back = k - 1; back >= 0 && !parameters.FastestCheapest; --back) {
@@ -1169,10 +1196,13 @@ void CCheapestInsertion::InsertWithSortOrderList(TInsertionGenes& genes,
         processed = k + 1;
         window.UpdateProgress(processed);
     }
-    if (stopped) {
-        constructionStoppedEarly = true;
+    if (cut != EConstructionCut::None) {
+        const auto untried = static_cast<int>(std::count_if(
+            orders.begin() + static_cast<std::ptrdiff_t>(processed), orders.end(), inPass));
+        NoteConstructionCut(cut, untried);
         CHEAPEST_TRACE(2, kMethod,
                        "InsertWithSortOrderList, Se me ha acabado el tiempo, meto el resto");
+        CHEAPEST_TRACE(2, kMethod, "Pedidos sin probar: %d de %d", untried, length);
         SpreadRemaining(genes.a, processed, orders);
         genes.scratch->SetItems(genes.a.data(), static_cast<int>(genes.a.size()));
         genes.aCost = genes.scratch->EvaluateCost(1);

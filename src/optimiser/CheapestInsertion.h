@@ -40,6 +40,23 @@ class ICheapestObserver
 // until replaced; null: none) and returns the one it replaces.
 ICheapestObserver* InstallCheapestObserver(ICheapestObserver* observer);
 
+// What cut a cheapest insertion short, the worst of its passes' (None: every order was tried).
+enum class EConstructionCut
+{
+    None,
+    Cancelled, // the planner's Cancel
+    TimeLimit, // "CheapestTime" passed without "EndProcess": the search places the rest
+    Deadline,  // the caller's deadline (SetConstructionDeadline): the running time's
+};
+// How the last cheapest insertion ended: the orders it spread over the vehicles untried when
+// cut, of those it had to place, and its time limit.
+struct TConstructionEnd
+{
+    EConstructionCut cut = EConstructionCut::None;
+    int untried = 0;
+    int orders = 0;
+    int limitSeconds = 0;
+};
 // The insertion's window without its widgets: the orders placed of the list on the installed
 // progress, its cancel as the stop request, the seconds elapsed against "CheapestTime" and
 // the "EndProcess" box that lets the insertion run past that time (headless: not ticked).
@@ -68,9 +85,13 @@ class CDlgCheapest
         return m_progress.IsCancelled() || (m_observer && m_observer->Cancelled());
     }
     double ElapsedSeconds() const { return m_clock() - m_start; }
-    // The stop request, the caller's deadline (`reserveSeconds` ahead of it), or the time limit
-    // passed without "EndProcess".
-    bool ShouldStop(double reserveSeconds = 0) const;
+    // What stops the insertion now: the stop request, the caller's deadline (`reserveSeconds`
+    // ahead of it), or the time limit passed without "EndProcess"; None to go on.
+    EConstructionCut StopCause(double reserveSeconds = 0) const;
+    bool ShouldStop(double reserveSeconds = 0) const
+    {
+        return StopCause(reserveSeconds) != EConstructionCut::None;
+    }
 
   private:
     trv::Progress& m_progress;
@@ -100,6 +121,9 @@ TInsertionNeighbourChecks& InsertionNeighbourChecks();
 using TConstructionDeadline = std::optional<std::chrono::steady_clock::time_point>;
 void SetConstructionDeadline(TConstructionDeadline deadline);
 TConstructionDeadline GetConstructionDeadline();
+TConstructionEnd LastConstructionEnd();
+// Forgets the last insertion's end: a start from a saved sequence makes none.
+void ResetConstructionEnd();
 // Whether the last cheapest insertion stopped before it placed every order (its time, its
 // deadline or a stop) and spread the rest over the vehicles.
 bool ConstructionStoppedEarly();

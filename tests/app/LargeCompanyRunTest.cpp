@@ -70,6 +70,23 @@ TEST_F(LargeCompanyRunTest, AStartLongerThanTheRunningTimeEndsWithTheFirstPlan)
     EXPECT_LE(seconds, 0.06 + 1.0) << printed;
 }
 
+// A first plan cut at its own time limit ("CheapestTime") is no start past the running time: the
+// run says how many orders it left untried and searches on from it, its plan saved as any other.
+TEST_F(LargeCompanyRunTest, AFirstPlanCutAtItsTimeLimitIsSaidAndSearchedOn)
+{
+    SetKey("ACME/Configuration/Params-Corvane.ini", "Parameters", "CheapestTime", "0");
+    std::string printed;
+    ASSERT_EQ(RunProgram(kNoDisplay, "/BATCH /ACME / / /0.05 /Cut.opt", printed), 0) << printed;
+    EXPECT_TRUE(std::filesystem::is_regular_file(program.Path() / "Cut.opt"));
+    const std::regex said(R"(\nFirst plan: +cut at its time limit \(0 s\), )"
+                          R"([1-9][0-9]* of [1-9][0-9]* orders put on the vehicles untried\n)");
+    EXPECT_TRUE(std::regex_search(printed, said)) << printed;
+    EXPECT_TRUE(
+        std::regex_search(printed, std::regex(R"(\nSearch: .*, [1-9][0-9]* generations\n)")))
+        << printed;
+    EXPECT_THAT(printed, ::testing::Not(HasSubstr("longer than the running time")));
+}
+
 // On a terminal (made by `script`) the batch program writes its steps on stderr; into a file
 // or a pipe it writes none.
 TEST_F(LargeCompanyRunTest, OnATerminalTheBatchSaysWhichStepRuns)

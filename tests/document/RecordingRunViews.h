@@ -141,6 +141,7 @@ class RecordingRunViews : public RecordingDocumentViews
     DocumentToolDialogs* ToolDialogs() override { return toolDialogs; }
     void ShowStatusTotals(const TStatusTotals& totals) override { statusTotals.push_back(totals); }
     void PostMainWindowCommand(unsigned id) override { postedCommands.push_back(id); }
+    void ShowStatusMessage(const std::string& text) override { statusMessages.push_back(text); }
 
     struct GridCall
     {
@@ -155,6 +156,7 @@ class RecordingRunViews : public RecordingDocumentViews
     bool panelFills = true;
     bool withStatistics = true;
     std::vector<int> trackedRows;
+    std::vector<std::string> statusMessages;
     RecordingStatistics statistics;
     RecordingDateDialog dateDialog;
     RecordingStopOptions stopOptions;

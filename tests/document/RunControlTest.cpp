@@ -4,6 +4,7 @@
 #include "PlanRulesFixture.h"
 #include "RunDocumentFixture.h"
 #include "document/StatisticsPosition.h"
+#include "optimiser/CheapestInsertion.h"
 #include "optimiser/PlanningProblem.h"
 #include "platform/UserPrompt.h"
 
@@ -103,6 +104,23 @@ TEST_F(RunDocumentTest, PlayPlansWithTheParametersAsTheyStandInMemory)
     EXPECT_EQ(PlanningProblem().rules.legStartStopMinutes, 17);
     EXPECT_FLOAT_EQ(PlanningProblem().rules.changeCityPenalty, 2.5f);
     EXPECT_EQ(UserParameters().FixTimeStartStop, 17);
+    StopQuietly(*document);
+}
+
+// A first plan cut at its own time limit says so in the status bar, with the orders it left
+// untried, and the search starts on it: only a cut to keep the running time ends the run there.
+TEST_F(RunDocumentTest, AFirstPlanCutAtItsTimeLimitIsSaidAndSearchedOn)
+{
+    auto document = Open();
+    UserParameters().CheapestTime = 0;
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+    EXPECT_FALSE(document->IsPaused());
+    const TConstructionEnd end = LastConstructionEnd();
+    EXPECT_EQ(end.cut, EConstructionCut::TimeLimit);
+    EXPECT_GT(end.untried, 0);
+    const std::string said = TranslateFormat("FirstPlanTimeLimit", 0, end.untried, end.orders);
+    EXPECT_EQ(std::count(views.statusMessages.begin(), views.statusMessages.end(), said), 1);
     StopQuietly(*document);
 }
 

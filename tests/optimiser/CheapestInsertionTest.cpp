@@ -322,27 +322,29 @@ TEST_F(CheapestInsertionTest, OrdersStayInFrontOrGoBehindTheirOnlyCarrier)
 }
 
 // A stop at the first order, by the person or by the clock, spreads the list over the
-// separators from the end of the gene; "EndProcess" lets the clock run past "CheapestTime" but
-// not past the caller's deadline.
+// separators from the end of the gene and tells what stopped it; "EndProcess" lets the clock run
+// past "CheapestTime" but not past the caller's deadline.
 TEST_F(CheapestInsertionTest, AStoppedInsertionSpreadsTheListFromTheEnd)
 {
     constexpr double kNoDeadline = std::numeric_limits<double>::infinity();
+    using enum EConstructionCut;
     struct TCase
     {
         const char* name;
         bool cancelled;
         double step; // seconds the clock moves at every reading
         bool endProcess;
-        bool spread;
+        EConstructionCut cut;          // None: every order tried, else the list spread
         double deadline = kNoDeadline; // on the clock
     };
-    for (const TCase& c :
-         {TCase{"cancelled", true, 0, false, true}, TCase{"past the time", false, 301, false, true},
-          TCase{"past the time, end process", false, 301, true, false},
-          TCase{"in time", false, 0, false, false},
-          TCase{"past the deadline, end process", false, 1, true, true, 1.5},
-          TCase{"before the deadline", false, 1, false, false, 1e6}}) {
+    for (const TCase& c : {TCase{"cancelled", true, 0, false, Cancelled},
+                           TCase{"past the time", false, 301, false, TimeLimit},
+                           TCase{"past the time, end process", false, 301, true, None},
+                           TCase{"in time", false, 0, false, None},
+                           TCase{"past the deadline, end process", false, 1, true, Deadline, 1.5},
+                           TCase{"before the deadline", false, 1, false, None, 1e6}}) {
         SCOPED_TRACE(c.name);
+        ResetConstructionEnd();
         fixture.BuildRandom(8, 7); // 2 pairs
         CRecordingProgress progress;
         progress.cancelled = c.cancelled;
@@ -360,12 +362,14 @@ TEST_F(CheapestInsertionTest, AStoppedInsertionSpreadsTheListFromTheEnd)
         const Items spread{0, Item(3), Item(2), Item(1), Item(0),
                            1, Item(7), Item(6), Item(5), Item(4)};
         const Items items = ItemsOf(gene);
-        if (c.spread)
+        if (c.cut != None)
             EXPECT_EQ(items, spread);
         else
             EXPECT_NE(items, spread);
         EXPECT_EQ(items.size(), spread.size());
         EXPECT_TRUE(gene.EsValido());
+        EXPECT_EQ(LastConstructionEnd().cut, c.cut);
+        EXPECT_EQ(LastConstructionEnd().untried, c.cut != None ? 8 : 0);
     }
 }
 
