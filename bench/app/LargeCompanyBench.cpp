@@ -90,6 +90,8 @@ struct TRunFigures
     double listHash = 0;
     int nodes = 0;
     int startOverran = 0;
+    // The orders the first plan's insertion, cut short, put on the vehicles untried.
+    int firstPlanUntried = 0;
     int exitCode = -1;
 };
 
@@ -148,6 +150,7 @@ void ReadFigures(const CTrevantorDoc& document, TRunFigures& figures)
     if (end.searchEnd != Clock::time_point())
         figures.saveToCloseSeconds = Seconds(Clock::now() - end.searchEnd);
     figures.startOverran = end.startOverran ? 1 : 0;
+    figures.firstPlanUntried = LastConstructionEnd().untried;
     const CRejections& rejections = ModelContext().rejectionModel;
     figures.rejectionSeconds = rejections.GetPassSeconds();
     const double cells = static_cast<double>(rejections.GetOrderCount()) * rejections.GetRowCount();
@@ -445,6 +448,7 @@ void RunLargeCompany(benchmark::State& state, const TRunRequest& request)
     state.counters["stop_late_s"] = figures.stopLateSeconds;
     state.counters["stop_wait_s"] = figures.stopWaitSeconds;
     state.counters["start_overran"] = figures.startOverran;
+    state.counters["first_plan_untried"] = figures.firstPlanUntried;
     state.counters["rejection_s"] = figures.rejectionSeconds;
     state.counters["rejection_whole_passes"] = figures.rejectionWholePasses;
     state.counters["nodes"] = figures.nodes;
@@ -476,8 +480,8 @@ void BM_LargeCompanyRunUnsaved(benchmark::State& state)
 
 // One generation instead of a running time: the first plan is not cut short to keep one, so its
 // step times the insertion of every order, up to the insertion's own limit ("CheapestTime", 300 s
-// by default: a first plan step of about that long was cut there). The plan file of 50,000 orders
-// holds a matrix past the zip's 4 GiB, so that size is not saved.
+// by default: first_plan_untried counts the orders a cut there left). The plan file of 50,000
+// orders holds a matrix past the zip's 4 GiB, so that size is not saved.
 void BM_LargeCompanyFirstPlan(benchmark::State& state)
 {
     const auto orders = static_cast<int>(state.range(0));
