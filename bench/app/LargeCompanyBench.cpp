@@ -8,7 +8,9 @@
 // start (the engine's start included) and how far past its running time it ended, the rejection
 // passes' seconds and cells (in whole passes' worth), the matrix's size and the peak resident size,
 // and the seconds from the search's end to the close (the save) with the resident size at the
-// close. A size whose matrix the machine's free memory would not hold is skipped.
+// close. placements, trials, widenings and widening_trials count what the run's insertions tried
+// (TInsertionCounts): figures that a loaded machine leaves as they are. A size whose matrix the
+// machine's free memory would not hold is skipped.
 // BM_LargeCompanyClustering ends each run after the clustering, for that step alone.
 
 #include "../support/BenchPasses.h"
@@ -86,6 +88,8 @@ struct TRunFigures
     double residentBeforeClusteringBytes = 0;
     double peakBeforeClusteringBytes = 0;
     double clusteringPeakBytes = 0;
+    // What the first plan's insertion tried (TInsertionCounts).
+    TInsertionCounts insertion;
     // A hash of the clustered list, when the run clusters again for it.
     double listHash = 0;
     int nodes = 0;
@@ -151,6 +155,7 @@ void ReadFigures(const CTrevantorDoc& document, TRunFigures& figures)
         figures.saveToCloseSeconds = Seconds(Clock::now() - end.searchEnd);
     figures.startOverran = end.startOverran ? 1 : 0;
     figures.firstPlanUntried = LastConstructionEnd().untried;
+    figures.insertion = InsertionCounts();
     const CRejections& rejections = ModelContext().rejectionModel;
     figures.rejectionSeconds = rejections.GetPassSeconds();
     const double cells = static_cast<double>(rejections.GetOrderCount()) * rejections.GetRowCount();
@@ -449,6 +454,10 @@ void RunLargeCompany(benchmark::State& state, const TRunRequest& request)
     state.counters["stop_wait_s"] = figures.stopWaitSeconds;
     state.counters["start_overran"] = figures.startOverran;
     state.counters["first_plan_untried"] = figures.firstPlanUntried;
+    state.counters["placements"] = static_cast<double>(figures.insertion.placements);
+    state.counters["trials"] = static_cast<double>(figures.insertion.trials);
+    state.counters["widenings"] = static_cast<double>(figures.insertion.widenings);
+    state.counters["widening_trials"] = static_cast<double>(figures.insertion.wideningTrials);
     state.counters["rejection_s"] = figures.rejectionSeconds;
     state.counters["rejection_whole_passes"] = figures.rejectionWholePasses;
     state.counters["nodes"] = figures.nodes;

@@ -233,6 +233,28 @@ EInsertionOrder GetInsertionOrder()
     return InsertionOrder();
 }
 
+namespace {
+struct TAtomicInsertionCounts
+{
+    std::atomic<std::int64_t> placements{0};
+    std::atomic<std::int64_t> trials{0};
+    std::atomic<std::int64_t> widenings{0};
+    std::atomic<std::int64_t> wideningTrials{0};
+};
+TAtomicInsertionCounts insertionCounts;
+
+void Count(std::atomic<std::int64_t>& count, std::size_t added)
+{
+    count.fetch_add(static_cast<std::int64_t>(added), std::memory_order_relaxed);
+}
+} // namespace
+
+TInsertionCounts InsertionCounts()
+{
+    return {insertionCounts.placements.load(), insertionCounts.trials.load(),
+            insertionCounts.widenings.load(), insertionCounts.wideningTrials.load()};
+}
+
 void SetDripModeQuery(std::function<bool()> query)
 {
     DripModeQuery() = std::move(query);
@@ -1769,6 +1791,8 @@ const TShareBest* CItemPlacement::PlaceAmongUntried(const std::vector<int>& posi
     if (m_positions.empty())
         return nullptr;
     m_rows = PlaceRowsOf(*m_genes.placed, m_positions);
+    Count(insertionCounts.trials, m_positions.size());
+    Count(insertionCounts.wideningTrials, m_positions.size());
     return PlaceAmong();
 }
 
@@ -1793,6 +1817,7 @@ const TShareBest* CItemPlacement::Widen()
                                   kWiderNeighboursPerNeighbour * neighbours),
                     wider);
     SortUnique(wider);
+    Count(insertionCounts.widenings, 1);
     if (const TShareBest* found = PlaceAmongUntried(wider, tried))
         return found;
     return PlaceAmongUntried(AllPositions(m_n), tried);
@@ -1811,6 +1836,8 @@ void CItemPlacement::MakeBases()
 const TShareBest& CItemPlacement::Place()
 {
     const TShareBest* winner = PrepareAndPlace();
+    Count(insertionCounts.placements, 1);
+    Count(insertionCounts.trials, m_positions.size());
     // The places beside the nearest orders all refused or dearer than the front: the order
     // may still fit a vehicle they left out, so every position is tried before it stays out.
     if (!winner && static_cast<int>(m_positions.size()) < m_n) {
@@ -1819,6 +1846,9 @@ const TShareBest& CItemPlacement::Place()
         } else {
             m_positions = AllPositions(m_n);
             m_rows = PlaceRowsOf(*m_genes.placed, m_positions);
+            Count(insertionCounts.widenings, 1);
+            Count(insertionCounts.trials, m_positions.size());
+            Count(insertionCounts.wideningTrials, m_positions.size());
             winner = PlaceAmong();
         }
     }

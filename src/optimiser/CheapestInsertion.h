@@ -5,6 +5,7 @@
 #include "platform/Progress.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -169,6 +170,19 @@ enum class EInsertionWidening
 };
 void SetInsertionWidening(EInsertionWidening widening);
 EInsertionWidening GetInsertionWidening();
+
+// What the insertions of this process tried so far, for measuring them: the placements, the
+// positions they handed to trials (refused ones included; the front and a sweep again without
+// the neighbours' checks aside), and of those the
+// placements that widened past the near places and the positions the widening handed out.
+struct TInsertionCounts
+{
+    std::int64_t placements = 0;
+    std::int64_t trials = 0;
+    std::int64_t widenings = 0;
+    std::int64_t wideningTrials = 0;
+};
+TInsertionCounts InsertionCounts();
 
 // Whether the plan takes its orders one by one (drip mode): its first genes are then random.
 // The plan document installs the query; without one the plan is not in drip mode.
