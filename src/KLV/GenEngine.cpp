@@ -1681,7 +1681,8 @@ std::vector<unsigned short> TGenEngine::PerturbationStart() const
 
 void TGenEngine::FollowWalk(EPerturbationKind kind, const TGen* trial, float bestCost)
 {
-    if (m_stallWalk <= 0)
+    if (m_stallWalk <= 0 ||
+        (m_knownRunningSeconds > 0.0 && m_knownRunningSeconds < m_shortestWalkingRun))
         return;
     const float cost = trial ? trial->GetCoste() : std::numeric_limits<float>::max();
     auto walkFrom = [&] {

@@ -257,6 +257,11 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // step reaches. Gene 0 stays the best plan found. 0: always from gene 0.
     void SetStallWalk(int count) { m_stallWalk = std::max(count, 0); }
     int GetStallWalk() const { return m_stallWalk; }
+    // A run known at its start (SetKnownRunningSeconds) to last less than seconds starts no walk
+    // (SetStallWalk): a short run has not converged when it first stalls, and a walk then takes
+    // the time gene 0 still needed. A run of unknown length walks. 0 seconds: every run walks.
+    void SetShortestWalkingRun(double seconds) { m_shortestWalkingRun = std::max(seconds, 0.0); }
+    double GetShortestWalkingRun() const { return m_shortestWalkingRun; }
     // Whether the perturbations start from a walk's plan now (SetStallWalk).
     bool Walking() const { return !m_walk.empty(); }
     // With on, each parallel loop of the search waits only for the threads that came while it
@@ -559,6 +564,7 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int m_longestRunEmptied = 0;
     bool m_emptyingEjection = false;
     int m_stallWalk = 0;
+    double m_shortestWalkingRun = 0.0;
     // Perturbations from gene 0 that left it as it was since it last improved or a walk ended.
     int m_walkGate = 0;
     // The walk's plan (empty: none) and cost, and its results in a row not cheaper than it.
