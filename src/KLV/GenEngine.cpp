@@ -1679,6 +1679,12 @@ std::vector<unsigned short> TGenEngine::PerturbationStart() const
     return {gene0.GetItems(), gene0.GetItems() + gene0.GetLength()};
 }
 
+int TGenEngine::StallWalk() const
+{
+    const double scaled = m_stallWalkPerSecond * m_knownRunningSeconds;
+    return std::max(m_stallWalk, static_cast<int>(std::lround(scaled)));
+}
+
 void TGenEngine::FollowWalk(EPerturbationKind kind, const TGen* trial, float bestCost)
 {
     if (m_stallWalk <= 0 ||
@@ -1693,7 +1699,7 @@ void TGenEngine::FollowWalk(EPerturbationKind kind, const TGen* trial, float bes
     if (!m_walk.empty()) {
         if (cost < m_walkCost)
             walkFrom();
-        else if (++m_walkFruitless >= m_stallWalk) {
+        else if (++m_walkFruitless >= StallWalk()) {
             m_walk.clear();
             m_walkGate = 0;
         }
@@ -1704,7 +1710,7 @@ void TGenEngine::FollowWalk(EPerturbationKind kind, const TGen* trial, float bes
         return;
     }
     // A cost above twice the plan's is a broken rule, not a detour.
-    if (++m_walkGate >= m_stallWalk && kind == EPerturbationKind::OpenVehicle &&
+    if (++m_walkGate >= StallWalk() && kind == EPerturbationKind::OpenVehicle &&
         cost < 2.0f * bestCost)
         walkFrom();
 }

@@ -1129,7 +1129,8 @@ TEST(GenEngineTest, FruitlessPerturbationsGrowInStepsAndStartOverSmall)
 // left it as it was, the next that opens a vehicle starts a walk from that dearer plan, which
 // ends after as many results in a row not cheaper than it; gene 0 stays the best plan
 // throughout, and a change of the data ends the walk. Without a count no walk starts, nor in a
-// run known to be shorter than the shortest walking run; one of unknown length walks.
+// run known to be shorter than the shortest walking run (one of unknown length walks), nor in
+// one whose known seconds raise the count past the perturbations it does.
 TEST(GenEngineTest, AStalledSearchWalksFromAnOpenedVehicleAndKeepsTheBest)
 {
     // Two full vehicles along the circle: nothing is cheaper.
@@ -1140,13 +1141,13 @@ TEST(GenEngineTest, AStalledSearchWalksFromAnOpenedVehicleAndKeepsTheBest)
         double shortestRun;
         double knownSeconds;
         bool walks;
-    } cases[] = {{0, 0.0, 0.0, false},
-                 {2, 0.0, 0.0, true},
-                 {2, 2.0, 1.0, false},
-                 {2, 2.0, 2.0, true},
-                 {2, 2.0, 0.0, true}};
+        double perSecond = 0.0;
+    } cases[] = {{0, 0.0, 0.0, false},    {2, 0.0, 0.0, true}, {2, 2.0, 1.0, false},
+                 {2, 2.0, 2.0, true},     {2, 2.0, 0.0, true}, {2, 0.0, 100.0, false, 1.0},
+                 {2, 0.0, 3.0, true, 1.0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.walk << " " << c.shortestRun << " " << c.knownSeconds);
+        SCOPED_TRACE(testing::Message() << c.walk << " " << c.shortestRun << " " << c.knownSeconds
+                                        << " " << c.perSecond);
         VehicleEngine engine(1);
         engine.SetLocalSearchNeighbours(4);
         engine.SetPerturbation(2);
@@ -1154,6 +1155,7 @@ TEST(GenEngineTest, AStalledSearchWalksFromAnOpenedVehicleAndKeepsTheBest)
         engine.SetStallWalk(c.walk);
         engine.SetShortestWalkingRun(c.shortestRun);
         engine.SetKnownRunningSeconds(c.knownSeconds);
+        engine.SetStallWalkPerSecond(c.perSecond);
         TParametrosPoblacion block = LocalSearchOnly();
         engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
                           static_cast<int>(optimum.size()), static_cast<int>(optimum.size()), false,

@@ -169,6 +169,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadChainsAfterStall(shipped), 150);
     EXPECT_EQ(ReadStallWalk(shipped), 30);
     EXPECT_EQ(ReadShortestWalkingRun(shipped, 100), 2.0);
+    EXPECT_EQ(ReadStallWalkPerSecond(shipped, 100), 2.0);
     EXPECT_EQ(ReadLongRunChains(shipped, 100).seconds, 0.0);
 }
 
@@ -197,7 +198,8 @@ TEST(EngineStartTest, TheEmptyingEjectionComesFromTheGeneticSection)
 }
 
 // The walk after a stall takes the count as written; absent or negative, none. Its shortest
-// run is seconds per 100 orders, scaled by the plan's orders; absent or negative, 0.
+// run is seconds per 100 orders, scaled up by the plan's orders, its count per second one of 100
+// orders, scaled down; absent or negative, 0.
 TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
 {
     TempFolder folder;
@@ -207,6 +209,7 @@ TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
         const char* text;
         int walk;
         double shortestRun;
+        double perSecond = 0.0;
     } cases[] = {
         {"[Algoritmo Genetico]\nPoblacion=30\n", 0, 0.0},
         {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento=0\n", 0, 0.0},
@@ -214,6 +217,8 @@ TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
         {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento=-5\n", 0, 0.0},
         {"[Algoritmo Genetico]\nVehiculo abierto ejecucion minima=2\n", 0, 2.0},
         {"[Algoritmo Genetico]\nVehiculo abierto ejecucion minima=-2\n", 0, 0.0},
+        {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento por segundo=2\n", 0, 0.0, 2.0},
+        {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento por segundo=-2\n", 0, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -222,6 +227,8 @@ TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
         EXPECT_EQ(ReadStallWalk(file), c.walk);
         EXPECT_EQ(ReadShortestWalkingRun(file, 100), c.shortestRun);
         EXPECT_EQ(ReadShortestWalkingRun(file, 250), c.shortestRun * 2.5);
+        EXPECT_EQ(ReadStallWalkPerSecond(file, 100), c.perSecond);
+        EXPECT_EQ(ReadStallWalkPerSecond(file, 400), c.perSecond / 4);
     }
 }
 
