@@ -1679,9 +1679,16 @@ std::vector<unsigned short> TGenEngine::PerturbationStart() const
     return {gene0.GetItems(), gene0.GetItems() + gene0.GetLength()};
 }
 
+int TGenEngine::StallWalk() const
+{
+    const double scaled = m_stallWalkPerSecond * m_knownRunningSeconds;
+    return std::max(m_stallWalk, static_cast<int>(std::lround(scaled)));
+}
+
 void TGenEngine::FollowWalk(EPerturbationKind kind, const TGen* trial, float bestCost)
 {
-    if (m_stallWalk <= 0)
+    if (m_stallWalk <= 0 ||
+        (m_knownRunningSeconds > 0.0 && m_knownRunningSeconds < m_shortestWalkingRun))
         return;
     const float cost = trial ? trial->GetCoste() : std::numeric_limits<float>::max();
     auto walkFrom = [&] {
@@ -1692,7 +1699,7 @@ void TGenEngine::FollowWalk(EPerturbationKind kind, const TGen* trial, float bes
     if (!m_walk.empty()) {
         if (cost < m_walkCost)
             walkFrom();
-        else if (++m_walkFruitless >= m_stallWalk) {
+        else if (++m_walkFruitless >= StallWalk()) {
             m_walk.clear();
             m_walkGate = 0;
         }
@@ -1703,7 +1710,7 @@ void TGenEngine::FollowWalk(EPerturbationKind kind, const TGen* trial, float bes
         return;
     }
     // A cost above twice the plan's is a broken rule, not a detour.
-    if (++m_walkGate >= m_stallWalk && kind == EPerturbationKind::OpenVehicle &&
+    if (++m_walkGate >= StallWalk() && kind == EPerturbationKind::OpenVehicle &&
         cost < 2.0f * bestCost)
         walkFrom();
 }

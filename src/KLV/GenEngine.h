@@ -257,6 +257,22 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // step reaches. Gene 0 stays the best plan found. 0: always from gene 0.
     void SetStallWalk(int count) { m_stallWalk = std::max(count, 0); }
     int GetStallWalk() const { return m_stallWalk; }
+    // A run known at its start (SetKnownRunningSeconds) to last less than seconds starts no walk
+    // (SetStallWalk): a short run has not converged when it first stalls, and a walk then takes
+    // the time gene 0 still needed. A run of unknown length walks. 0 seconds: every run walks.
+    void SetShortestWalkingRun(double seconds) { m_shortestWalkingRun = std::max(seconds, 0.0); }
+    double GetShortestWalkingRun() const { return m_shortestWalkingRun; }
+    // A run known at its start to last seconds waits for at least perSecond * seconds fruitless
+    // perturbations before and within a walk instead of SetStallWalk's count: a long run's
+    // stalls are longer, and an early walk leaves it less time on the best plan. 0: the count.
+    void SetStallWalkPerSecond(double perSecond)
+    {
+        m_stallWalkPerSecond = std::max(perSecond, 0.0);
+    }
+    double GetStallWalkPerSecond() const { return m_stallWalkPerSecond; }
+    // The fruitless perturbations a walk waits for in this run (SetStallWalk,
+    // SetStallWalkPerSecond).
+    int StallWalk() const;
     // Whether the perturbations start from a walk's plan now (SetStallWalk).
     bool Walking() const { return !m_walk.empty(); }
     // With on, each parallel loop of the search waits only for the threads that came while it
@@ -559,6 +575,8 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int m_longestRunEmptied = 0;
     bool m_emptyingEjection = false;
     int m_stallWalk = 0;
+    double m_shortestWalkingRun = 0.0;
+    double m_stallWalkPerSecond = 0.0;
     // Perturbations from gene 0 that left it as it was since it last improved or a walk ended.
     int m_walkGate = 0;
     // The walk's plan (empty: none) and cost, and its results in a row not cheaper than it.

@@ -265,6 +265,18 @@ int ReadStallWalk(const std::string& configFile)
     return ReadCount("Vehiculo abierto tras estancamiento", configFile);
 }
 
+double ReadShortestWalkingRun(const std::string& configFile, int orders)
+{
+    return ReadCount("Vehiculo abierto ejecucion minima", configFile) * std::max(orders, 0) / 100.0;
+}
+
+double ReadStallWalkPerSecond(const std::string& configFile, int orders)
+{
+    // A plan of more orders does fewer perturbations in a second.
+    const int perHundred = ReadCount("Vehiculo abierto tras estancamiento por segundo", configFile);
+    return perHundred * 100.0 / std::max(orders, 1);
+}
+
 int ReadChainsAfterStall(const std::string& configFile)
 {
     return ReadCount("Cadenas tras estancamiento", configFile);
@@ -582,6 +594,8 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetEmptyingEjection(ReadEmptyingEjection(config));
     engine->SetChainsAfterStall(ReadChainsAfterStall(config));
     engine->SetStallWalk(ReadStallWalk(config));
+    engine->SetShortestWalkingRun(ReadShortestWalkingRun(config, orders));
+    engine->SetStallWalkPerSecond(ReadStallWalkPerSecond(config, orders));
     const TLongRunChains longRun = ReadLongRunChains(config, orders);
     engine->SetLongRunChains(longRun.seconds, longRun.chainsAfterStall);
     SetMovesDecodedPerVehicle(ReadMovesDecodedPerVehicle());

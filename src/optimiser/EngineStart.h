@@ -123,6 +123,15 @@ bool ReadEmptyingEjection(const std::string& configFile);
 // vehicle opened, each result kept when cheaper, until n in a row are not
 // (TGenEngine::SetStallWalk); 0 (the default, and any negative value) always from the best gene.
 int ReadStallWalk(const std::string& configFile);
+// Key "Vehiculo abierto ejecucion minima" of the same section (seconds per 100 orders): on a plan
+// of orders, a run known at its start to last less than that starts no such walk
+// (TGenEngine::SetShortestWalkingRun); 0 (the default, and any negative value) every run walks.
+double ReadShortestWalkingRun(const std::string& configFile, int orders);
+// Key "Vehiculo abierto tras estancamiento por segundo" of the same section (perturbations per
+// second of a plan of 100 orders): the walk's count per second of a run known at its start, fewer
+// on a plan of more orders (TGenEngine::SetStallWalkPerSecond); 0 (the default, and any negative
+// value) the count alone.
+double ReadStallWalkPerSecond(const std::string& configFile, int orders);
 // Key "Cadenas tras estancamiento" of the same section: with n above 0, the chains run only once
 // n perturbations have left the best gene as it was, then on every pass
 // (TGenEngine::SetChainsAfterStall); 0 (the default, and any negative value) while the

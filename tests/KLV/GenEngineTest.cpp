@@ -1128,18 +1128,34 @@ TEST(GenEngineTest, FruitlessPerturbationsGrowInStepsAndStartOverSmall)
 // On a plan no perturbation improves, once as many perturbations as the walk's count have
 // left it as it was, the next that opens a vehicle starts a walk from that dearer plan, which
 // ends after as many results in a row not cheaper than it; gene 0 stays the best plan
-// throughout, and a change of the data ends the walk. Without a count no walk starts.
+// throughout, and a change of the data ends the walk. Without a count no walk starts, nor in a
+// run known to be shorter than the shortest walking run (one of unknown length walks), nor in
+// one whose known seconds raise the count past the perturbations it does.
 TEST(GenEngineTest, AStalledSearchWalksFromAnOpenedVehicleAndKeepsTheBest)
 {
     // Two full vehicles along the circle: nothing is cheaper.
     const Sequence optimum{0, 3, 4, 5, 6, 7, 1, 8, 9, 10, 11, 12, 2};
-    for (const int walk : {0, 2}) {
-        SCOPED_TRACE(walk);
+    const struct
+    {
+        int walk;
+        double shortestRun;
+        double knownSeconds;
+        bool walks;
+        double perSecond = 0.0;
+    } cases[] = {{0, 0.0, 0.0, false},    {2, 0.0, 0.0, true}, {2, 2.0, 1.0, false},
+                 {2, 2.0, 2.0, true},     {2, 2.0, 0.0, true}, {2, 0.0, 100.0, false, 1.0},
+                 {2, 0.0, 3.0, true, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.walk << " " << c.shortestRun << " " << c.knownSeconds
+                                        << " " << c.perSecond);
         VehicleEngine engine(1);
         engine.SetLocalSearchNeighbours(4);
         engine.SetPerturbation(2);
         engine.SetVehiclePerturbation(1);
-        engine.SetStallWalk(walk);
+        engine.SetStallWalk(c.walk);
+        engine.SetShortestWalkingRun(c.shortestRun);
+        engine.SetKnownRunningSeconds(c.knownSeconds);
+        engine.SetStallWalkPerSecond(c.perSecond);
         TParametrosPoblacion block = LocalSearchOnly();
         engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
                           static_cast<int>(optimum.size()), static_cast<int>(optimum.size()), false,
@@ -1154,8 +1170,8 @@ TEST(GenEngineTest, AStalledSearchWalksFromAnOpenedVehicleAndKeepsTheBest)
             ended = ended || (walking > 0 && !engine.Walking());
             walking += engine.Walking() ? 1 : 0;
         }
-        EXPECT_EQ(walking > 0, walk > 0);
-        EXPECT_EQ(ended, walk > 0);
+        EXPECT_EQ(walking > 0, c.walks);
+        EXPECT_EQ(ended, c.walks);
         engine.Revalora();
         EXPECT_FALSE(engine.Walking());
     }

@@ -168,6 +168,8 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_TRUE(ReadEmptyingEjection(shipped));
     EXPECT_EQ(ReadChainsAfterStall(shipped), 150);
     EXPECT_EQ(ReadStallWalk(shipped), 30);
+    EXPECT_EQ(ReadShortestWalkingRun(shipped, 100), 2.0);
+    EXPECT_EQ(ReadStallWalkPerSecond(shipped, 100), 2.0);
     EXPECT_EQ(ReadLongRunChains(shipped, 100).seconds, 0.0);
 }
 
@@ -195,7 +197,9 @@ TEST(EngineStartTest, TheEmptyingEjectionComesFromTheGeneticSection)
     }
 }
 
-// The walk after a stall takes the count as written; absent or negative, none.
+// The walk after a stall takes the count as written; absent or negative, none. Its shortest
+// run is seconds per 100 orders, scaled up by the plan's orders, its count per second one of 100
+// orders, scaled down; absent or negative, 0.
 TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
 {
     TempFolder folder;
@@ -204,17 +208,27 @@ TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
     {
         const char* text;
         int walk;
+        double shortestRun;
+        double perSecond = 0.0;
     } cases[] = {
-        {"[Algoritmo Genetico]\nPoblacion=30\n", 0},
-        {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento=0\n", 0},
-        {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento=30\n", 30},
-        {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento=-5\n", 0},
+        {"[Algoritmo Genetico]\nPoblacion=30\n", 0, 0.0},
+        {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento=0\n", 0, 0.0},
+        {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento=30\n", 30, 0.0},
+        {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento=-5\n", 0, 0.0},
+        {"[Algoritmo Genetico]\nVehiculo abierto ejecucion minima=2\n", 0, 2.0},
+        {"[Algoritmo Genetico]\nVehiculo abierto ejecucion minima=-2\n", 0, 0.0},
+        {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento por segundo=2\n", 0, 0.0, 2.0},
+        {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento por segundo=-2\n", 0, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         WriteFileBytes(file, c.text);
         trv::ClearProfileCache();
         EXPECT_EQ(ReadStallWalk(file), c.walk);
+        EXPECT_EQ(ReadShortestWalkingRun(file, 100), c.shortestRun);
+        EXPECT_EQ(ReadShortestWalkingRun(file, 250), c.shortestRun * 2.5);
+        EXPECT_EQ(ReadStallWalkPerSecond(file, 100), c.perSecond);
+        EXPECT_EQ(ReadStallWalkPerSecond(file, 400), c.perSecond / 4);
     }
 }
 
