@@ -89,10 +89,6 @@ class CDlgCheapest
     // What stops the insertion now: the stop request, the caller's deadline (`reserveSeconds`
     // ahead of it), or the time limit passed without "EndProcess"; None to go on.
     EConstructionCut StopCause(double reserveSeconds = 0) const;
-    bool ShouldStop(double reserveSeconds = 0) const
-    {
-        return StopCause(reserveSeconds) != EConstructionCut::None;
-    }
 
   private:
     trv::Progress& m_progress;
@@ -173,8 +169,8 @@ EInsertionWidening GetInsertionWidening();
 
 // What the insertions of this process tried so far, for measuring them: the placements, the
 // positions they handed to trials (refused ones included; the front and a sweep again without
-// the neighbours' checks aside), and of those the
-// placements that widened past the near places and the positions the widening handed out.
+// the neighbours' checks aside), the placements that widened past the near places and the
+// positions those widenings handed out.
 struct TInsertionCounts
 {
     std::int64_t placements = 0;
