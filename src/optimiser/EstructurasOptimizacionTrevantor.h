@@ -11,6 +11,7 @@
 #include "optimiser/DayAvailability.h"
 #include "optimiser/DriverSlots.h"
 #include "optimiser/OptimiserRecords.h"
+#include "optimiser/RepairPass.h"
 #include "optimiser/TankLoading.h"
 #include "optimiser/TripAdmission.h"
 #include "optimiser/VehicleRun.h"
@@ -127,11 +128,12 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     TLegView legView;
     // Per line incompatibility group: its place in the orders' incompatibility table, -1 none.
     std::vector<int32_t> productGroupColumns;
-    // The repair's scratch: the sequence as a list of positions, the shift mark of every truck
-    // and the distinct drivers of the blocks.
+    // The repair's scratch: the sequence as a list of positions, the shift mark of every truck,
+    // the distinct drivers of the blocks and the pass's tables.
     CLinkedIndexList positions;
     std::vector<int32_t> truckShiftMarks;
     std::vector<int> distinctDrivers;
+    TRepairTables repair;
     // The run's places per day, booked by this evaluation's vehicles.
     TDayAvailability dayAvailability;
     // What vehicles' delayed departures cost in waiting penalties, this evaluation.

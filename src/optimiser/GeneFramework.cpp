@@ -51,13 +51,15 @@ const CTimeTable& NeighbourTable(const COrder& order)
 
 void CTrevantorGen::Azar()
 {
-    FillRandomPool(m_pool);
+    // Made for this draw alone: a pool kept by every gene grew with the population.
+    std::vector<unsigned short> pool;
+    FillRandomPool(pool);
     const int length = GetLength();
-    if (static_cast<int>(m_pool.size()) != length) {
+    if (static_cast<int>(pool.size()) != length) {
         // Drawing another count would leave items out or repeat them; the gene keeps its items.
         WriteTrace("GeneFramework.cpp", __LINE__, "CTrevantorGen::Azar", 1, false,
                    "The gene holds %d items, the plan %d: no random gene drawn", length,
-                   static_cast<int>(m_pool.size()));
+                   static_cast<int>(pool.size()));
         EvaluaConCache();
         return;
     }
@@ -65,8 +67,8 @@ void CTrevantorGen::Azar()
     for (int k = 0; k < length; ++k) {
         const std::int64_t draw = Rand();
         const int index = static_cast<int>(draw * (length - k) / 32768);
-        items[k] = m_pool[static_cast<std::size_t>(index)];
-        m_pool[static_cast<std::size_t>(index)] = m_pool[static_cast<std::size_t>(length - k - 1)];
+        items[k] = pool[static_cast<std::size_t>(index)];
+        pool[static_cast<std::size_t>(index)] = pool[static_cast<std::size_t>(length - k - 1)];
     }
     EvaluaConCache();
 }
@@ -129,17 +131,12 @@ bool CTrevantorGen::EsValido() const
 void CTrevantorGen::Reinicia()
 {
     m_repairReference.Clear();
-    movedOrders.clear();
-    movedOrders.shrink_to_fit();
-    groupRows.clear();
-    blockStarts.clear();
-    blockEnds.clear();
-    rowsInOrder.clear();
-    rowsInOrder.shrink_to_fit();
+    TRepairTables& repair = Workspace().repair;
+    repair.Release();
     EnsureDecodingTables();
     const COrders& orders = ModelContext().orders;
     const int schedulable = orders.CountSchedulableOrders() + orders.CountSplittableOrders();
-    movedOrders.reserve(static_cast<std::size_t>(schedulable));
+    repair.movedOrders.reserve(static_cast<std::size_t>(schedulable));
     if (!HasOwnWorkspace())
         return;
     // The list only belongs to a gene with a workspace of its own; shared ones keep theirs.
@@ -148,35 +145,23 @@ void CTrevantorGen::Reinicia()
     const int nodes = std::max(
         {static_cast<int>(pool.size()) + orders.CountSplittableOrders(), schedulable, GetLength()});
     Workspace().positions.Create(nodes);
-    rowsInOrder.reserve(pool.size());
+    repair.rowsInOrder.reserve(pool.size());
 }
 
 void CTrevantorGen::EnsureDecodingTables()
 {
-    const auto orderCount = static_cast<std::size_t>(ModelContext().orders.GetSize());
-    const auto pairCount = static_cast<std::size_t>(FrameworkPairCount());
-    if (groupRows.size() != orderCount)
-        groupRows.assign(orderCount, -1);
-    if (blockStarts.size() != pairCount) {
-        blockStarts.assign(pairCount, -1);
-        blockEnds.assign(pairCount, -1);
-    }
-    CLinkedIndexList& positions = Workspace().positions;
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    CLinkedIndexList& positions = workspace.positions;
     if (positions.GetCount() < GetLength())
         positions.Create(GetLength());
-    if (m_followerRows.size() < static_cast<std::size_t>(positions.GetCount()) + 2)
-        m_followerRows.assign(static_cast<std::size_t>(positions.GetCount()) + 2, -1);
+    workspace.repair.Fit(static_cast<std::size_t>(ModelContext().orders.GetSize()),
+                         static_cast<std::size_t>(FrameworkPairCount()),
+                         static_cast<std::size_t>(positions.GetCount()));
 }
 
 void CTrevantorGen::ReleaseRepairTables()
 {
-    // Swapped with empty ones, so that their storage goes too.
-    std::vector<TMovedOrder>().swap(movedOrders);
-    std::vector<int>().swap(groupRows);
-    std::vector<int>().swap(blockStarts);
-    std::vector<int>().swap(blockEnds);
-    std::vector<int>().swap(rowsInOrder);
-    std::vector<int>().swap(m_followerRows);
+    Workspace().repair.Release();
 }
 
 // ---- Repair -------------------------------------------------------------------------------------
@@ -192,7 +177,7 @@ void CTrevantorGen::RecolocaPedidos(int passes)
     if (GetLength() == 0)
         return;
     EnsureDecodingTables();
-    if (RepairPass(*this, m_followerRows) && passes > 0)
+    if (RepairPass(*this) && passes > 0)
         RecolocaPedidos(passes - 1);
 }
 

@@ -119,9 +119,8 @@ class CRepairPass
 {
   public:
     // A pass over items (length of them, the gene's own unless told) with the gene's tables.
-    CRepairPass(CTrevantorGen& gene, std::vector<int>& followerRows);
-    CRepairPass(CTrevantorGen& gene, const unsigned short* items, int length,
-                std::vector<int>& followerRows);
+    explicit CRepairPass(CTrevantorGen& gene);
+    CRepairPass(CTrevantorGen& gene, const unsigned short* items, int length);
     // The walk over the items; false when it found nothing to move.
     bool Walk();
     // The noted orders moved in the list; true when a group's pair rejected a member that went
@@ -145,7 +144,7 @@ class CRepairPass
     void ToBlockEnd(int node, int targetRow);
     // An order of a one-truck group: to its group's block, or ahead of it when that pair
     // rejects it; true in that last case.
-    bool MoveGroupMember(const CTrevantorGen::TMovedOrder& moved, const COrder& order, int group);
+    bool MoveGroupMember(const TRepairTables::TMovedOrder& moved, const COrder& order, int group);
 
     TEstructurasOptimizacionTrevantor& m_workspace;
     const TDecodeRules& m_rules;
@@ -155,7 +154,7 @@ class CRepairPass
     const int m_length;
     const int m_pairCount;
     const int m_orderCount;
-    std::vector<CTrevantorGen::TMovedOrder>& m_moved;
+    std::vector<TRepairTables::TMovedOrder>& m_moved;
     std::vector<int>& m_groupRows;
     std::vector<int>& m_blockStarts;
     std::vector<int>& m_blockEnds;
@@ -174,18 +173,17 @@ class CRepairPass
     bool m_blockMoved = false;
 };
 
-CRepairPass::CRepairPass(CTrevantorGen& gene, std::vector<int>& followerRows)
-    : CRepairPass(gene, gene.GetItems(), gene.GetLength(), followerRows)
+CRepairPass::CRepairPass(CTrevantorGen& gene) : CRepairPass(gene, gene.GetItems(), gene.GetLength())
 {
 }
 
-CRepairPass::CRepairPass(CTrevantorGen& gene, const unsigned short* items, int length,
-                         std::vector<int>& followerRows)
+CRepairPass::CRepairPass(CTrevantorGen& gene, const unsigned short* items, int length)
     : m_workspace(gene.Workspace()), m_rules(PlanningProblem().rules),
       m_list(m_workspace.positions), m_gene(gene), m_items(items), m_length(length),
       m_pairCount(Resources().pairs.GetSize()), m_orderCount(ModelContext().orders.GetSize()),
-      m_moved(gene.movedOrders), m_groupRows(gene.groupRows), m_blockStarts(gene.blockStarts),
-      m_blockEnds(gene.blockEnds), m_rowsInOrder(gene.rowsInOrder), m_followerRows(followerRows)
+      m_moved(m_workspace.repair.movedOrders), m_groupRows(m_workspace.repair.groupRows),
+      m_blockStarts(m_workspace.repair.blockStarts), m_blockEnds(m_workspace.repair.blockEnds),
+      m_rowsInOrder(m_workspace.repair.rowsInOrder), m_followerRows(m_workspace.repair.followerRows)
 {
 }
 
@@ -351,7 +349,7 @@ void CRepairPass::ToBlockEnd(int node, int targetRow)
         m_list.MoveNode(node, m_blockEnds[static_cast<std::size_t>(targetRow)], 1);
 }
 
-bool CRepairPass::MoveGroupMember(const CTrevantorGen::TMovedOrder& moved, const COrder& order,
+bool CRepairPass::MoveGroupMember(const TRepairTables::TMovedOrder& moved, const COrder& order,
                                   int group)
 {
     const int node = moved.position;
@@ -386,7 +384,7 @@ bool CRepairPass::MoveOrders()
     }
     // The moved orders, in list order.
     bool anotherPass = false;
-    for (const CTrevantorGen::TMovedOrder& moved : m_moved) {
+    for (const TRepairTables::TMovedOrder& moved : m_moved) {
         const COrder& order = *ModelContext().orders[moved.order];
         const int node = moved.position;
         if (StaysUnplanned(order)) {
@@ -417,9 +415,9 @@ void CRepairPass::WriteBack()
 
 } // namespace
 
-bool RepairPass(CTrevantorGen& gene, std::vector<int>& followerRows)
+bool RepairPass(CTrevantorGen& gene)
 {
-    CRepairPass pass(gene, followerRows);
+    CRepairPass pass(gene);
     if (!pass.Walk())
         return false;
     const bool anotherPass = pass.MoveOrders();
@@ -434,8 +432,30 @@ bool RepairWouldMove(CTrevantorGen& gene)
 
 bool RepairWouldMove(CTrevantorGen& gene, const unsigned short* items, int length)
 {
-    std::vector<int> unused;
-    return CRepairPass(gene, items, length, unused).Walk();
+    return CRepairPass(gene, items, length).Walk();
+}
+
+void TRepairTables::Fit(std::size_t orders, std::size_t pairs, std::size_t nodes)
+{
+    if (groupRows.size() != orders)
+        groupRows.assign(orders, -1);
+    if (blockStarts.size() != pairs) {
+        blockStarts.assign(pairs, -1);
+        blockEnds.assign(pairs, -1);
+    }
+    if (followerRows.size() < nodes + 2)
+        followerRows.assign(nodes + 2, -1);
+}
+
+void TRepairTables::Release()
+{
+    // Swapped with empty ones, so that their storage goes too.
+    std::vector<TMovedOrder>().swap(movedOrders);
+    std::vector<int>().swap(groupRows);
+    std::vector<int>().swap(blockStarts);
+    std::vector<int>().swap(blockEnds);
+    std::vector<int>().swap(rowsInOrder);
+    std::vector<int>().swap(followerRows);
 }
 
 void RepairRowsOf(const unsigned short* items, int length, TRepairRows& rows)

@@ -1,15 +1,37 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class CTrevantorGen;
 
-// One pass of the repair over the gene's items: the orders a block may not serve go to the
-// block of their pair (or their group's), and with shifts a block met out of turn moves to the
-// front or the back. followerRows is the pass's scratch table, sized by the gene. True when a
-// group's pair rejected a member that went ahead of its block, so that another pass may place
-// the rest of the group.
-bool RepairPass(CTrevantorGen& gene, std::vector<int>& followerRows);
+// The tables a pass fills. They are scratch, filled again by every pass: a workspace keeps one
+// set for the genes evaluated in it, where a set per gene grew with the population.
+struct TRepairTables
+{
+    struct TMovedOrder
+    {
+        int order = -1;    // order index
+        int position = -1; // its position in the sequence
+    };
+    std::vector<TMovedOrder> movedOrders;
+    std::vector<int> groupRows;    // per group head order: the pair row holding it, -1 none
+    std::vector<int> blockStarts;  // per pair row: its separator's position, -1 absent
+    std::vector<int> blockEnds;    // per pair row: its block's last position, then its follower
+    std::vector<int> rowsInOrder;  // pair rows in the order their separators appear
+    std::vector<int> followerRows; // per node of the positions' list: the block it follows
+
+    // Sized to the orders, the pairs and the nodes of the positions' list where they differ.
+    void Fit(std::size_t orders, std::size_t pairs, std::size_t nodes);
+    // Gives the storage back; Fit sizes the tables again.
+    void Release();
+};
+
+// One pass of the repair over the gene's items, with the tables of its workspace in use: the
+// orders a block may not serve go to the block of their pair (or their group's), and with shifts
+// a block met out of turn moves to the front or the back. True when a group's pair rejected a
+// member that went ahead of its block, so that another pass may place the rest of the group.
+bool RepairPass(CTrevantorGen& gene);
 
 // Whether a pass over the gene's items (or over items, length of them, with the gene's tables)
 // finds anything to move; the items stay as they are.

@@ -122,21 +122,11 @@ class CTrevantorGen : public TGen
     // fleet.
     int constructionMark = 0;
 
-    // ---- Decoding tables, rebuilt by Reinicia and filled by RecolocaPedidos ----------------
-    struct TMovedOrder
-    {
-        int order = -1;    // order index
-        int position = -1; // its position in the sequence
-    };
-    std::vector<TMovedOrder> movedOrders;
-    std::vector<int> groupRows;   // per group head order: the pair row holding it, -1 none
-    std::vector<int> blockStarts; // per pair row: its separator's position, -1 absent
-    std::vector<int> blockEnds;   // per pair row: its block's last position, then its follower
-    std::vector<int> rowsInOrder; // pair rows in the order their separators appear
-    // Frees the decoding tables above and empties the workspace's tables, sizes kept.
+    // ---- Decoding tables: the repair's, the workspace's (TRepairTables) ---------------------
+    // Frees the repair's tables and empties the workspace's other tables, sizes kept.
     void ResetGeneWorkspace();
-    // Frees the repair's tables (Repara sizes them again when it next runs): for the genes of a
-    // search that has ended.
+    // Frees the repair's tables of the workspace in use (Repara sizes them again when it next
+    // runs): for the genes of a search that has ended.
     void ReleaseRepairTables();
     // Mode 0 is the detail evaluation that leaves trips, stops and the unassigned list for the
     // views; any other mode only costs.
@@ -443,8 +433,6 @@ class CTrevantorGen : public TGen
     // The order of the list at that position of the sequence; null for a separator, a split
     // piece or a position outside the sequence.
     const COrder* ListedOrderAt(int position) const;
-    std::vector<unsigned short> m_pool;
-    std::vector<int> m_followerRows;
     // Set by SetEvaluationReference: what Repara knows of the moves' start.
     CRepairReference m_repairReference;
     // Set by EvaluateCostFrom for the one evaluation it runs.

@@ -1,5 +1,6 @@
 #include "zip/ZipArchive.h"
 
+#include "platform/Memory.h"
 #include "platform/Text.h"
 #include "zip/ZipException.h"
 #include "zip/ZipFile.h"
@@ -684,6 +685,9 @@ void CZipArchive::WriteDeflatedPieces(CZipAbstractFile& source, int threads, int
                 std::uint32_t(crc32_combine(m_info.crc, piece.crc, z_off_t(piece.inputSize)));
             WriteEntryOutput(piece.output.data(), piece.output.size());
         }
+        // The pieces were deflated on threads of their own, whose arenas keep the freed pages:
+        // given back each window, or a large entry grew the resident size as it was written.
+        trv::ReleaseFreeMemory();
         if (read < windowBytes) {
             return;
         }

@@ -603,13 +603,14 @@ TEST_F(WarehouseTest, ResettingTheGenesWorkspaceFreesItsTablesAndTheNextEvaluati
     const int order = AddOrder(ORDER_DELIVERY);
     Finish({order});
     const float cost = gene->Evaluate(0);
-    ASSERT_FALSE(gene->blockStarts.empty());
+    const TRepairTables& repair = gene->Workspace().repair;
+    ASSERT_FALSE(repair.blockStarts.empty());
     ASSERT_GT(gene->Workspace().costTotals.Float(COST_KM), 0.0f);
     gene->ResetGeneWorkspace();
-    for (const std::vector<int>* table :
-         {&gene->groupRows, &gene->blockStarts, &gene->blockEnds, &gene->rowsInOrder})
+    for (const std::vector<int>* table : {&repair.groupRows, &repair.blockStarts, &repair.blockEnds,
+                                          &repair.rowsInOrder, &repair.followerRows})
         EXPECT_EQ(table->capacity(), 0u);
-    EXPECT_EQ(gene->movedOrders.capacity(), 0u);
+    EXPECT_EQ(repair.movedOrders.capacity(), 0u);
     EXPECT_FLOAT_EQ(gene->Workspace().costTotals.Float(COST_KM), 0.0f);
     EXPECT_FLOAT_EQ(gene->Evaluate(0), cost);
 }
