@@ -169,7 +169,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadChainsAfterStall(shipped), 150);
     EXPECT_EQ(ReadStallWalk(shipped), 30);
     EXPECT_EQ(ReadShortestWalkingRun(shipped, 100), 2.0);
-    EXPECT_EQ(ReadStallWalkPerSecond(shipped, 100), 2.0);
+    EXPECT_EQ(ReadStallWalkPerSecond(shipped, 100), 0.0);
     EXPECT_EQ(ReadLongRunChains(shipped, 100).seconds, 0.0);
 }
 
