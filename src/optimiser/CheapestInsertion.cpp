@@ -159,9 +159,7 @@ void NoteConstructionCut(EConstructionCut cut, int untried)
     end.cut = std::max(end.cut, cut);
     end.untried += untried;
 }
-} // namespace
 
-namespace {
 EInsertionOrder& InsertionOrder()
 {
     static EInsertionOrder order = EInsertionOrder::DateThenCapacity;
@@ -246,6 +244,13 @@ TAtomicInsertionCounts insertionCounts;
 void Count(std::atomic<std::int64_t>& count, std::size_t added)
 {
     count.fetch_add(static_cast<std::int64_t>(added), std::memory_order_relaxed);
+}
+
+// Positions a widening handed out: trials, and widening trials among them.
+void CountWideningTrials(std::size_t positions)
+{
+    Count(insertionCounts.trials, positions);
+    Count(insertionCounts.wideningTrials, positions);
 }
 } // namespace
 
@@ -1791,8 +1796,7 @@ const TShareBest* CItemPlacement::PlaceAmongUntried(const std::vector<int>& posi
     if (m_positions.empty())
         return nullptr;
     m_rows = PlaceRowsOf(*m_genes.placed, m_positions);
-    Count(insertionCounts.trials, m_positions.size());
-    Count(insertionCounts.wideningTrials, m_positions.size());
+    CountWideningTrials(m_positions.size());
     return PlaceAmong();
 }
 
@@ -1847,8 +1851,7 @@ const TShareBest& CItemPlacement::Place()
             m_positions = AllPositions(m_n);
             m_rows = PlaceRowsOf(*m_genes.placed, m_positions);
             Count(insertionCounts.widenings, 1);
-            Count(insertionCounts.trials, m_positions.size());
-            Count(insertionCounts.wideningTrials, m_positions.size());
+            CountWideningTrials(m_positions.size());
             winner = PlaceAmong();
         }
     }
