@@ -577,12 +577,15 @@ void CTrevantorDoc::OnRunningTimeLimitTimer()
     // the save's plan and outputs are built beside them, and so do the trips the stop's value
     // check decoded (the save decodes the same plan for the one it publishes, which everything
     // after reads) and the genes' repair tables. The search's threads freed most of that: its
-    // pages are given back, as the save's thread would not reuse them.
+    // pages are given back, as the save's thread would not reuse them. The save's large
+    // transient blocks (outputs, the plan's copy, the archive's buffers) then go back to the
+    // system as each is freed, rather than staying resident in the heap up to the close.
     if (closes && engine != nullptr) {
         engine->GetCache().Libera();
         engine->ReleaseIncumbentTrips();
         engine->ReleaseRepairTables();
         trv::ReleaseFreeMemory();
+        trv::MapLargeBlocksApart();
     }
     {
         // The outputs and the plan file's stop points are written from one plan.

@@ -15,4 +15,13 @@ void ReleaseFreeMemory()
 #endif
 }
 
+void MapLargeBlocksApart()
+{
+#if defined(__GLIBC__)
+    // glibc's own starting bound; setting it also stops the bound from moving.
+    constexpr int kLargeBlockBytes = 128 * 1024;
+    ::mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+#endif
+}
+
 } // namespace trv
