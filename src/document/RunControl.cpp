@@ -689,11 +689,7 @@ void CTrevantorDoc::SaveStatisticsPosition()
 
 void CTrevantorDoc::OnEngineStarted()
 {
-    // Only the windows read the published plan while the search runs. Without them, a decoded
-    // copy of the first plan would stay alive through the search's first generations (tens of
-    // megabytes at 20,000 orders) for nobody: a reader that finds none has one read for it.
-    if (m_views)
-        PublishPlanSnapshot();
+    PublishPlanSnapshot();
     OnRefreshCustomize();
 }
 

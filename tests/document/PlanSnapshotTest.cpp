@@ -135,27 +135,6 @@ TEST_F(PlanSnapshotTest, EachPublicationIsANewGenerationAndReadersKeepTheirs)
     EXPECT_TRUE(document->PairPlanOrders(0).empty());
 }
 
-// The engine's start decodes the first plan again for the windows only: without them nothing
-// reads it while the search runs, and a reader that asks still gets the incumbent's plan.
-TEST_F(PlanSnapshotTest, TheEngineStartPublishesForTheWindowsOnly)
-{
-    for (const bool windows : {true, false}) {
-        SCOPED_TRACE(windows ? "with windows" : "headless");
-        auto document =
-            OpenStartedPlan<PlanRulesDocument>(windows ? &ruleViews : nullptr, 8, true, {});
-        const TPlanSnapshotPtr attached = document->PlanSnapshot();
-        ASSERT_NE(attached, nullptr);
-        document->OnEngineStarted();
-        const TPlanSnapshotPtr started = document->PlanSnapshot();
-        EXPECT_EQ(started == attached, !windows);
-        const TPlanSnapshotPtr read = document->CurrentPlanSnapshot();
-        ASSERT_NE(read, nullptr);
-        EXPECT_EQ(read->stops.size(), attached->stops.size());
-        EXPECT_EQ(read->totals.cost, attached->totals.cost);
-        StopQuietly(*document);
-    }
-}
-
 TEST_F(PlanSnapshotTest, APlanWithoutEngineHasNoSnapshot)
 {
     auto document = OpenPlan(8, false);
