@@ -24,7 +24,9 @@ namespace {
 const std::uint64_t kMaxZipSize = 0xFFFFFFFFull;
 const int kFileNotTooLarge = 27; // errno EFBIG: "File too large"
 // A piece of a file deflated on its own; fixed, so that the bytes do not depend on the threads.
-const std::size_t kDeflatePieceBytes = std::size_t(1) << 20;
+// A quarter mebibyte: a window of one piece a thread and their outputs stand at a large plan's
+// save, beside everything the save holds.
+const std::size_t kDeflatePieceBytes = std::size_t(1) << 18;
 
 // One piece of an entry's data and what deflating it gave.
 struct TDeflatedPiece
