@@ -684,6 +684,108 @@ TEST(GenEngineTest, ANearInsertionMovesAChainIntoAnotherVehicle)
     EXPECT_LT(costs[1], costs[0] - 9.0f);
 }
 
+// Two vehicles (items 0 and 1, separators) of at most 4 of the points 1 .. 8 (items 1 + p). An
+// arc costs 1 along 1-2-3-4 and 5-6-7-8, 10 elsewhere; a point over 4 and one of points 1, 4 off
+// the first vehicle or 5, 8 off the second cost 100 each.
+class TradeGen : public TGen
+{
+  public:
+    static constexpr int kLength = 10;
+
+    TradeGen(IGenEngine* engine, std::shared_ptr<TEstructurasOptimizacion> workspace)
+        : TGen(engine, kLength, std::move(workspace))
+    {
+    }
+
+    float Evaluate(int) override
+    {
+        float cost = 0.0f;
+        int vehicle = -1;
+        int served = 0;
+        int last = 0;
+        for (int k = 0; k < GetLength(); ++k) {
+            const int item = GetItems()[k];
+            if (item < 2) {
+                vehicle = item;
+                served = 0;
+                last = 0;
+                continue;
+            }
+            const int point = item - 1;
+            if (last > 0)
+                cost += point == last + 1 && point != 5 ? 1.0f : 10.0f;
+            const int home = point == 1 || point == 4 ? 0 : point == 5 || point == 8 ? 1 : vehicle;
+            cost += (++served > 4 ? 100.0f : 0.0f) + (home != vehicle ? 100.0f : 0.0f);
+            last = point;
+        }
+        SetCoste(cost);
+        return cost;
+    }
+};
+
+class TradePob : public TPoblacion
+{
+  public:
+    using TPoblacion::TPoblacion;
+    TGen* NuevoGen(std::shared_ptr<TEstructurasOptimizacion> workspace) override
+    {
+        return new TradeGen(GetEngine(), std::move(workspace));
+    }
+};
+
+class TradeEngine : public TGenEngine
+{
+  public:
+    using TGenEngine::TGenEngine;
+    std::unique_ptr<TPoblacion> CreaPoblacion(const TParametrosPoblacion& block) override
+    {
+        return std::make_unique<TradePob>(block);
+    }
+    // A point's nearest by number, the next first; the separators have none.
+    std::vector<unsigned short> NearItems(const TGen&, int count) override
+    {
+        std::vector<unsigned short> table(std::size_t{TradeGen::kLength} * count, kNoNearItem);
+        for (int point = 1; point <= 8; ++point) {
+            int k = 0;
+            for (int step = 1; k < count && step < 8; ++step)
+                for (int other : {point + step, point - step})
+                    if (other >= 1 && other <= 8 && k < count)
+                        table[std::size_t{1u + point} * count + k++] =
+                            static_cast<unsigned short>(1 + other);
+        }
+        return table;
+    }
+};
+
+// Points 1, 6, 7, 4 on the first vehicle and 5, 2, 3, 8 on the second: no point moved, swapped
+// or reordered and no exchange of the vehicles' rests pays (each breaks a rule or keeps the cost);
+// trading 6-7 for 2-3 serves both lines in order. The same plan on every team.
+TEST(GenEngineTest, ANearInterchangeTradesChainsBetweenTwoFullVehicles)
+{
+    const Sequence start{0, 2, 7, 8, 5, 1, 6, 3, 4, 9};
+    for (int longest : {0, 2}) {
+        SCOPED_TRACE(longest);
+        std::vector<Sequence> plans;
+        for (int threads : {1, 3}) {
+            TradeEngine engine(threads);
+            engine.SetLocalSearchNeighbours(4);
+            engine.SetLocalSearchChains(3);
+            engine.SetChainExchanges(longest);
+            TParametrosPoblacion block = LocalSearchOnly();
+            engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                              TradeGen::kLength, TradeGen::kLength, false, nullptr);
+            ASSERT_TRUE(engine.ImponeGen(start.data(), TradeGen::kLength));
+            TGen& gene0 = *engine.GetCurrentPopulation()->GetGen(0);
+            engine.Inserciones();
+            engine.Intercambios();
+            EXPECT_FLOAT_EQ(gene0.Evaluate(1), gene0.GetCoste());
+            EXPECT_FLOAT_EQ(gene0.GetCoste(), longest == 0 ? 42.0f : 6.0f);
+            plans.emplace_back(gene0.GetItems(), gene0.GetItems() + gene0.GetLength());
+        }
+        EXPECT_EQ(plans[0], plans[1]);
+    }
+}
+
 // A focused pass moves the items of the runs that changed since the reference, their
 // separators and the changed items' near items; nothing without a change, everything without a
 // reference or unfocused.
