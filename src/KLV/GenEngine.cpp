@@ -10,7 +10,6 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
-#include <tuple>
 
 #define GEN_TRACE(level, method, ...)                                                              \
     WriteTrace("GenEngine.cpp", __LINE__, (method), (level), false, __VA_ARGS__)
@@ -1146,19 +1145,6 @@ void TGenEngine::NearInsertions()
 }
 
 namespace {
-// The blocks [first, firstEnd) and [second, secondEnd), firstEnd <= second, change places; what
-// lies between them stays, shifted by the difference of their lengths.
-void SwapBlocks(unsigned short* items, int first, int firstEnd, int second, int secondEnd)
-{
-    // The whole reversed, then each of its three pieces.
-    std::reverse(items + first, items + secondEnd);
-    const int movedSecond = first + (secondEnd - second);
-    const int movedFirst = secondEnd - (firstEnd - first);
-    std::reverse(items + first, items + movedSecond);
-    std::reverse(items + movedSecond, items + movedFirst);
-    std::reverse(items + movedFirst, items + secondEnd);
-}
-
 // An interchange of segments between near items at positions a < b. Items without near ones
 // (a problem's separators) bound the runs. Within one run the items after a up to b are
 // reversed, so that a is followed by b (only for the first kind). Across runs the rest of a's
@@ -1186,39 +1172,12 @@ bool ExchangeRuns(TGen& gene, int a, int b, bool withB, const unsigned short* ta
         const int tailB = endB - startB;
         if (tailA == 0 && tailB == 0)
             return false;
-        SwapBlocks(items, a + 1, endA, startB, endB);
+        // Tail A, the middle and tail B reversed as a whole, then piece by piece.
+        std::reverse(items + a + 1, items + endB);
+        std::reverse(items + a + 1, items + a + 1 + tailB);
+        std::reverse(items + a + 1 + tailB, items + endB - tailA);
+        std::reverse(items + endB - tailA, items + endB);
     }
-    gene.Repara();
-    gene.EvaluateCost(1);
-    return true;
-}
-
-// The chain of countA items right after the item at a (before it, mirrored) changes places
-// with the chain of countB items starting at b (ending at b, mirrored), so that a's item is
-// followed by b's (preceded, mirrored). False when a chain holds a separator or leaves the
-// gene, or both lie in one run.
-bool ExchangeChains(TGen& gene, int a, int b, int countA, int countB, bool mirrored,
-                    const unsigned short* table, int near)
-{
-    const int length = gene.GetLength();
-    unsigned short* items = gene.GetItems();
-    const int startA = mirrored ? a - countA : a + 1;
-    const int startB = mirrored ? b - countB + 1 : b;
-    const auto [first, firstCount, second, secondCount] =
-        startA < startB ? std::tuple{startA, countA, startB, countB}
-                        : std::tuple{startB, countB, startA, countA};
-    if (first < 0 || second + secondCount > length || first + firstCount > second)
-        return false;
-    const auto holdsSeparator = [&](int from, int end) {
-        for (int p = from; p < end; ++p)
-            if (IsSeparator(items[p], table, near))
-                return true;
-        return false;
-    };
-    if (holdsSeparator(first, first + firstCount) || holdsSeparator(second, second + secondCount) ||
-        !holdsSeparator(first + firstCount, second))
-        return false;
-    SwapBlocks(items, first, first + firstCount, second, second + secondCount);
     gene.Repara();
     gene.EvaluateCost(1);
     return true;
@@ -1232,14 +1191,11 @@ void TGenEngine::NearInterchanges()
     const int near = m_localSearchNeighbours;
     const unsigned short* table = m_nearItems.data();
     const std::int64_t pairs = static_cast<std::int64_t>(movers.size()) * near;
-    const int longest = ChainExchanges();
-    const std::int64_t exchanges = 2 * static_cast<std::int64_t>(longest) * longest;
-    // Candidate k: kind k / pairs (0 a swap, 1 and 2 the kinds of ExchangeRuns, then the chain
-    // exchanges) of the pair p = k mod pairs, mover p / near and its near item p mod near. A pair
-    // near both ways is tried once, from its lower item, but by the chain exchanges, which differ
-    // by the side.
-    LocalSearchPass((3 + exchanges) * pairs, TThreadTeam::ESchedule::Dynamic,
-                    [&movers, table, near, length, pairs, longest](TGen& gene, std::int64_t k) {
+    // Candidate k: kind k / pairs (0 a swap, 1 and 2 the kinds of ExchangeRuns) of the pair p =
+    // k mod pairs, mover p / near and its near item p mod near. A pair near both ways is tried
+    // once, from its lower item.
+    LocalSearchPass(3 * pairs, TThreadTeam::ESchedule::Dynamic,
+                    [&movers, table, near, length, pairs](TGen& gene, std::int64_t k) {
                         const std::int64_t kind = k / pairs;
                         const std::int64_t pair = k % pairs;
                         const unsigned short item = movers[static_cast<std::size_t>(pair / near)];
@@ -1247,20 +1203,12 @@ void TGenEngine::NearInterchanges()
                             table[static_cast<std::size_t>(item) * near + pair % near];
                         if (other == kNoNearItem)
                             return false;
+                        const unsigned short* back = table + static_cast<std::size_t>(other) * near;
+                        if (other < item && std::find(back, back + near, item) != back + near)
+                            return false;
                         const int a = gene.Posicion(item);
                         const int b = gene.Posicion(other);
                         if (a >= length || b >= length)
-                            return false;
-                        if (kind >= 3) {
-                            // Exchange e: mirrored for e >= longest^2, chains of e / longest
-                            // + 1 and e mod longest + 1 items.
-                            const int e = static_cast<int>(kind - 3);
-                            const int square = longest * longest;
-                            return ExchangeChains(gene, a, b, e % square / longest + 1,
-                                                  e % longest + 1, e >= square, table, near);
-                        }
-                        const unsigned short* back = table + static_cast<std::size_t>(other) * near;
-                        if (other < item && std::find(back, back + near, item) != back + near)
                             return false;
                         const int i = std::min(a, b);
                         const int j = std::max(a, b);
@@ -1670,11 +1618,6 @@ int TGenEngine::LocalSearchChains() const
         return m_fruitlessInAll >= stall ? m_localSearchChains : 1;
     const bool stalled = m_perturbationGrowth <= 0 || PerturbationStrength() > m_perturbation;
     return stalled ? m_localSearchChains : 1;
-}
-
-int TGenEngine::ChainExchanges() const
-{
-    return LocalSearchChains() > 1 ? m_chainExchanges : 0;
 }
 
 int TGenEngine::PerturbationStrength() const

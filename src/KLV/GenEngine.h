@@ -215,16 +215,6 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int GetLocalSearchChains() const { return m_localSearchChains; }
     // The longest chain the near insertions move now (SetLocalSearchChains).
     int LocalSearchChains() const;
-    // With longest above 0, the near interchanges also exchange a chain of 1 .. longest items
-    // of one run with one of 1 .. longest items of another: the chain right after an item with
-    // the chain starting at its near item, or the chain right before it with the one ending at
-    // its near item, so that the two end up side by side. Two full vehicles that each hold the
-    // other's orders trade them by no single move or chain moved. They run while the chains do
-    // (LocalSearchChains above 1). 0: none.
-    void SetChainExchanges(int longest) { m_chainExchanges = std::max(longest, 0); }
-    int GetChainExchanges() const { return m_chainExchanges; }
-    // The longest chain the near interchanges exchange now (SetChainExchanges).
-    int ChainExchanges() const;
     // With perturbations above 0, the chains run only once that many perturbations (in a row or
     // not) have left gene 0 as it was, then on every pass until the items change: a short run
     // keeps the cheaper single moves, a long one gets the chains everywhere. 0: while the
@@ -576,7 +566,6 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // last changed it.
     int m_fruitlessPerturbations = 0;
     int m_localSearchChains = 1;
-    int m_chainExchanges = 0;
     int m_chainsAfterStall = 0;
     double m_longRunSeconds = 0.0;
     int m_longRunChainsAfterStall = 0;

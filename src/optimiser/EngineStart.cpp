@@ -250,11 +250,6 @@ int ReadLocalSearchChains(const std::string& configFile)
     return std::max(ReadCount("Cadenas busqueda local", configFile), 1);
 }
 
-int ReadChainExchanges(const std::string& configFile)
-{
-    return ReadCount("Intercambio cadenas", configFile);
-}
-
 int ReadLongestRunEmptied(const std::string& configFile)
 {
     return ReadCount("Vaciado pedidos maximo", configFile);
@@ -595,7 +590,6 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetReinsertionPlaces(ReadReinsertionPlaces(config));
     engine->SetPerturbationGrowth(ReadPerturbationGrowth(config, orders));
     engine->SetLocalSearchChains(ReadLocalSearchChains(config));
-    engine->SetChainExchanges(ReadChainExchanges(config));
     engine->SetLongestRunEmptied(ReadLongestRunEmptied(config));
     engine->SetEmptyingEjection(ReadEmptyingEjection(config));
     engine->SetChainsAfterStall(ReadChainsAfterStall(config));

@@ -109,10 +109,6 @@ int ReadPerturbationGrowth(const std::string& configFile, int orders);
 // this many consecutive orders of a vehicle into another (TGenEngine::SetLocalSearchChains); 1
 // (the default, and any value below) single orders only.
 int ReadLocalSearchChains(const std::string& configFile);
-// Key "Intercambio cadenas" of the same section: the local search also exchanges chains of up to
-// this many consecutive orders between two vehicles (TGenEngine::SetChainExchanges); 0 (the
-// default, and any negative value) none.
-int ReadChainExchanges(const std::string& configFile);
 // Key "Vaciado pedidos maximo" of the same section: the local search tries to empty only
 // vehicles of at most this many orders (TGenEngine::SetLongestRunEmptied); 0 (the default)
 // every vehicle.

@@ -107,29 +107,26 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         int stall;
         double longRunSeconds;
         int longRunStall;
-        int exchanges;
     };
     const Case cases[] = {
         {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionOrder::DateThenCapacity, 0, 0, false, 0,
-         0, TGenEngine::EPerturbationEmptying::EveryRound, false, false, 0, 1, 0, 0, 0, 0, 0},
+         0, TGenEngine::EPerturbationEmptying::EveryRound, false, false, 0, 1, 0, 0, 0, 0},
         {"[Algoritmo Genetico]\nOrden insercion=1\nVecinos insercion=8\n"
          "Vecinos busqueda local=12\nPoblacion desde el mejor=1\nPerturbacion=9\n"
          "Perturbacion vehiculos=3\nVaciado tras perturbacion=2\nHilos a tiempo=1\n"
          "Evaluacion por vehiculo=1\nPerturbacion creciente=20\nCadenas busqueda local=3\n"
          "Vaciado pedidos maximo=15\nCadenas tras estancamiento=40\n"
-         "Cadenas ejecucion larga=25\nCadenas tras estancamiento ejecucion larga=2\n"
-         "Intercambio cadenas=2\n",
+         "Cadenas ejecucion larga=25\nCadenas tras estancamiento ejecucion larga=2\n",
          EInsertionOrder::DateThenCluster, 8, 12, true, 9, 3,
-         TGenEngine::EPerturbationEmptying::Once, true, true, 20, 3, 15, 40, 25, 2, 2},
+         TGenEngine::EPerturbationEmptying::Once, true, true, 20, 3, 15, 40, 25, 2},
         {"[Algoritmo Genetico]\nOrden insercion=7\nVecinos insercion=-3\n"
          "Vecinos busqueda local=-1\nPoblacion desde el mejor=2\nPerturbacion=-4\n"
          "Perturbacion vehiculos=-2\nVaciado tras perturbacion=3\nHilos a tiempo=2\n"
          "Evaluacion por vehiculo=2\nPerturbacion creciente=-1\nCadenas busqueda local=-2\n"
          "Vaciado pedidos maximo=-3\nCadenas tras estancamiento=-5\n"
-         "Cadenas ejecucion larga=-20\nCadenas tras estancamiento ejecucion larga=-1\n"
-         "Intercambio cadenas=-1\n",
+         "Cadenas ejecucion larga=-20\nCadenas tras estancamiento ejecucion larga=-1\n",
          EInsertionOrder::DateThenCapacity, 0, 0, false, 0, 0,
-         TGenEngine::EPerturbationEmptying::EveryRound, false, false, 0, 1, 0, 0, 0, 0, 0},
+         TGenEngine::EPerturbationEmptying::EveryRound, false, false, 0, 1, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -146,7 +143,6 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         EXPECT_EQ(ReadMovesDecodedPerVehicle(file), c.perVehicle);
         EXPECT_EQ(ReadPerturbationGrowth(file), c.growth);
         EXPECT_EQ(ReadLocalSearchChains(file), c.chains);
-        EXPECT_EQ(ReadChainExchanges(file), c.exchanges);
         EXPECT_EQ(ReadLongestRunEmptied(file), c.longestEmptied);
         EXPECT_EQ(ReadChainsAfterStall(file), c.stall);
         // The long run's seconds are per 100 orders.
@@ -168,7 +164,6 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     const std::string shipped = trv::GetProgramFolder() + "Config.ini";
     EXPECT_EQ(ReadPerturbationGrowth(shipped), 10);
     EXPECT_EQ(ReadLocalSearchChains(shipped), 3);
-    EXPECT_EQ(ReadChainExchanges(shipped), 0);
     EXPECT_EQ(ReadLongestRunEmptied(shipped), 15);
     EXPECT_TRUE(ReadEmptyingEjection(shipped));
     EXPECT_EQ(ReadChainsAfterStall(shipped), 150);
