@@ -206,23 +206,11 @@ int ReadVehiclePerturbation()
 
 TGenEngine::EEmptiedVehicle ReadEmptiedVehicle(const std::string& configFile)
 {
-    return ReadEmptiedVehicle(configFile, 0);
-}
-
-TGenEngine::EEmptiedVehicle ReadEmptiedVehicle(const std::string& configFile, int orders)
-{
     switch (ReadCount("Vehiculo vaciado", configFile)) {
     case 1:
         return TGenEngine::EEmptiedVehicle::ShortestNear;
     case 2:
         return TGenEngine::EEmptiedVehicle::ShortestDrawn;
-    case 3: {
-        // A large plan's vehicles hold tens of orders on wide windows: the drawn order's
-        // vehicle is rarely the one that can be emptied.
-        const int large = ReadLargePlanOrders(configFile);
-        return large > 0 && orders >= large ? TGenEngine::EEmptiedVehicle::ShortestDrawn
-                                            : TGenEngine::EEmptiedVehicle::DrawnItem;
-    }
     default:
         return TGenEngine::EEmptiedVehicle::DrawnItem;
     }
@@ -598,7 +586,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetPerturbation(ReadPerturbation());
     engine->SetVehiclePerturbation(ReadVehiclePerturbation());
     engine->SetPerturbationEmptying(ReadPerturbationEmptying());
-    engine->SetEmptiedVehicle(ReadEmptiedVehicle(config, orders));
+    engine->SetEmptiedVehicle(ReadEmptiedVehicle(config));
     engine->SetReinsertionPlaces(ReadReinsertionPlaces(config));
     engine->SetPerturbationGrowth(ReadPerturbationGrowth(config, orders));
     engine->SetLocalSearchChains(ReadLocalSearchChains(config));

@@ -89,11 +89,9 @@ int ReadVehiclePerturbation(const std::string& configFile);
 int ReadVehiclePerturbation();
 // Key "Vehiculo vaciado" of the same section: the vehicle the emptying perturbation empties
 // (TGenEngine::SetEmptiedVehicle): 1 the one of fewest orders among those serving the
-// perturbation's orders, 2 the one of fewest orders of 3 drawn, 3 as 2 on a plan of at least
-// "Pedidos plan grande" orders and as 0 on the others; 0 (the default, and any other value) the
-// vehicle of its drawn order. Without orders, a plan of none.
+// perturbation's orders, 2 the one of fewest orders of 3 drawn; 0 (the default, and any other
+// value) the vehicle of its drawn order.
 TGenEngine::EEmptiedVehicle ReadEmptiedVehicle(const std::string& configFile);
-TGenEngine::EEmptiedVehicle ReadEmptiedVehicle(const std::string& configFile, int orders);
 // Key "Reinsercion por horario" of the same section: 1 lets the perturbations and the emptying
 // of vehicles also place an order beside its nearest by windows (TGenEngine::SetReinsertionPlaces,
 // NearByWindows) where the near orders go by km, 2 only there; 0 (the default, and any other

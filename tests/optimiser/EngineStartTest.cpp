@@ -270,32 +270,21 @@ TEST(EngineStartTest, TheEmptiedVehicleComesFromTheGeneticSection)
     struct Case
     {
         const char* text;
-        int orders;
         Emptied emptied;
     };
-    const char* const onLarge =
-        "[Algoritmo Genetico]\nPedidos plan grande=400\nVehiculo vaciado=3\n";
     const Case cases[] = {
-        {"[Algoritmo Genetico]\nPoblacion=30\n", 0, Emptied::DrawnItem},
-        {"[Algoritmo Genetico]\nVehiculo vaciado=0\n", 0, Emptied::DrawnItem},
-        {"[Algoritmo Genetico]\nVehiculo vaciado=1\n", 0, Emptied::ShortestNear},
-        {"[Algoritmo Genetico]\nVehiculo vaciado=2\n", 0, Emptied::ShortestDrawn},
-        {"[Algoritmo Genetico]\nVehiculo vaciado=3\n", 0, Emptied::DrawnItem},
-        {"[Algoritmo Genetico]\nVehiculo vaciado=-1\n", 0, Emptied::DrawnItem},
-        // 3 empties the shortest of those drawn on large plans only, and no plan is large
-        // without the threshold.
-        {onLarge, 399, Emptied::DrawnItem},
-        {onLarge, 400, Emptied::ShortestDrawn},
-        {"[Algoritmo Genetico]\nVehiculo vaciado=3\n", 5000, Emptied::DrawnItem},
-        {"[Algoritmo Genetico]\nVehiculo vaciado=4\n", 5000, Emptied::DrawnItem},
+        {"[Algoritmo Genetico]\nPoblacion=30\n", Emptied::DrawnItem},
+        {"[Algoritmo Genetico]\nVehiculo vaciado=0\n", Emptied::DrawnItem},
+        {"[Algoritmo Genetico]\nVehiculo vaciado=1\n", Emptied::ShortestNear},
+        {"[Algoritmo Genetico]\nVehiculo vaciado=2\n", Emptied::ShortestDrawn},
+        {"[Algoritmo Genetico]\nVehiculo vaciado=3\n", Emptied::DrawnItem},
+        {"[Algoritmo Genetico]\nVehiculo vaciado=-1\n", Emptied::DrawnItem},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + std::to_string(c.orders));
+        SCOPED_TRACE(c.text);
         WriteFileBytes(file, c.text);
         trv::ClearProfileCache();
-        EXPECT_EQ(ReadEmptiedVehicle(file, c.orders), c.emptied);
-        if (c.orders == 0)
-            EXPECT_EQ(ReadEmptiedVehicle(file), c.emptied);
+        EXPECT_EQ(ReadEmptiedVehicle(file), c.emptied);
     }
     trv::ClearProfileCache();
     EXPECT_EQ(ReadEmptiedVehicle(trv::GetProgramFolder() + "Config.ini"), Emptied::DrawnItem);
