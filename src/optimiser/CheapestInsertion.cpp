@@ -834,39 +834,19 @@ std::vector<int> TrialPositions(TInsertionGenes& genes, CPlacedIndex& index, con
 }
 
 // Right after every separator and after the last item of its vehicle, rising: where an order
-// opens any vehicle, empty or not, or closes one. With opened, a vehicle in use is opened only
-// where opened marks its block.
-std::vector<int> VehicleEnds(const CPlacedIndex& index, int n,
-                             const std::vector<char>* opened = nullptr)
+// opens any vehicle, empty or not, or closes one.
+std::vector<int> VehicleEnds(const CPlacedIndex& index, int n)
 {
     std::vector<int> positions;
     for (int block = 0; block < index.Blocks(); ++block) {
         const int p = index.Start(block);
         if (p > 0)
             positions.push_back(p - 1);
-        if (!opened || !index.Serves(block) || (*opened)[static_cast<std::size_t>(block)])
-            positions.push_back(p);
+        positions.push_back(p);
     }
     positions.push_back(n - 1);
     SortUnique(positions);
     return positions;
-}
-
-// The blocks that hold one of the placed orders (km, position), marked.
-std::vector<char> BlocksOf(const CPlacedIndex& index,
-                           const std::vector<std::pair<float, int>>& placed)
-{
-    std::vector<char> marked(static_cast<std::size_t>(index.Blocks()), 0);
-    for (const auto& [km, p] : placed)
-        if (const int block = index.BlockAt(p); block >= 0)
-            marked[static_cast<std::size_t>(block)] = 1;
-    return marked;
-}
-
-// The position right after the last item of block.
-int BlockEnd(const CPlacedIndex& index, int block, int n)
-{
-    return block + 1 < index.Blocks() ? index.Start(block + 1) - 1 : n - 1;
 }
 
 void SpreadRemaining(Items& items, int first, const std::vector<int>& list)
@@ -1283,7 +1263,7 @@ class CItemPlacement
     // order, or a walk over A finds nothing to move.
     bool RepairLeavesBase() const;
     // One trial at position p on thread's genes, kept when it beats the thread's best.
-    float Try(int p, int thread);
+    void Try(int p, int thread);
     float TrialCost(int p, int thread);
     // The thread's trial gene as A with the item right after position p.
     void PutItemAt(CTrevantorGen& trial, TShareBest& mine, int p) const;
@@ -1328,14 +1308,10 @@ class CItemPlacement
     // without them.
     const TShareBest* AfterFirstSweep(const TShareBest* found);
     // The same over those of positions not tried yet, which it marks tried; null where none is.
-    const TShareBest* PlaceAmongUntried(const std::vector<int>& positions, std::vector<char>& tried,
-                                        bool keepCosts = false);
+    const TShareBest* PlaceAmongUntried(const std::vector<int>& positions,
+                                        std::vector<char>& tried);
     // Where the near places all failed: the widening's steps, then every position.
     const TShareBest* Widen();
-    // Of the vehicles serving none of the nearest orders (unmarked in nearBlocks), the starts of
-    // those whose ends cost least in the sweep just made; null where none beats found.
-    const TShareBest* OpenCheapestEnds(const std::vector<char>& nearBlocks, const TShareBest* found,
-                                       std::vector<char>& tried);
 
     TInsertionGenes& m_genes;
     const unsigned short m_item;
@@ -1363,11 +1339,6 @@ class CItemPlacement
     std::vector<int> m_positions;
     TPlaceRows m_rows; // of m_positions
     bool m_recordUsable = false;
-    // Each trial's cost by its index among the positions, while kept (else empty): unrefused
-    // trials only, the rest infinite.
-    std::vector<float> m_trialCosts;
-    // The widening's winner, kept through its later sweeps.
-    TShareBest m_widened;
 };
 
 CItemPlacement::CItemPlacement(TInsertionGenes& genes, unsigned short item,
@@ -1722,7 +1693,7 @@ bool CItemPlacement::UpdateRecord(CTrevantorGen& recorder)
     return restretch();
 }
 
-float CItemPlacement::Try(int p, int thread)
+void CItemPlacement::Try(int p, int thread)
 {
     const float cost = TrialCost(p, thread);
     CTrevantorGen& trial = *m_genes.trials[static_cast<std::size_t>(thread)];
@@ -1744,7 +1715,6 @@ float CItemPlacement::Try(int p, int thread)
         if (plainAt < 0)
             slot.items.assign(trial.GetItems(), trial.GetItems() + trial.GetLength());
     }
-    return cost;
 }
 
 const TShareBest& CItemPlacement::Settled(const TShareBest& share) const
@@ -1771,9 +1741,7 @@ void CItemPlacement::TryTrial(std::int64_t k, bool neighbourChecks, int thread)
     if (p >= 0 && RefusedAt(static_cast<std::size_t>(k), neighbourChecks,
                             m_best[static_cast<std::size_t>(thread)]))
         return;
-    const float cost = Try(p, thread);
-    if (!m_trialCosts.empty() && k >= 0)
-        m_trialCosts[static_cast<std::size_t>(k)] = cost;
+    Try(p, thread);
 }
 
 const TShareBest* CItemPlacement::Sweep(bool neighbourChecks, bool withFront)
@@ -1817,7 +1785,7 @@ const TShareBest* CItemPlacement::AfterFirstSweep(const TShareBest* found)
 }
 
 const TShareBest* CItemPlacement::PlaceAmongUntried(const std::vector<int>& positions,
-                                                    std::vector<char>& tried, bool keepCosts)
+                                                    std::vector<char>& tried)
 {
     m_positions.clear();
     for (const int p : positions)
@@ -1829,8 +1797,6 @@ const TShareBest* CItemPlacement::PlaceAmongUntried(const std::vector<int>& posi
         return nullptr;
     m_rows = PlaceRowsOf(*m_genes.placed, m_positions);
     CountWideningTrials(m_positions.size());
-    if (keepCosts)
-        m_trialCosts.assign(m_positions.size(), std::numeric_limits<float>::infinity());
     return PlaceAmong();
 }
 
@@ -1847,62 +1813,18 @@ const TShareBest* CItemPlacement::Widen()
         tried[static_cast<std::size_t>(p)] = 1;
     // One sweep over them all: a step that stopped at its first place beating the front would
     // keep a dearer place than the next step's.
-    const CPlacedIndex& index = *m_genes.placed;
+    std::vector<int> wider = VehicleEnds(*m_genes.placed, m_n);
     const int neighbours = GetInsertionNeighbours();
-    const std::vector<std::pair<float, int>> nearest =
-        NearestPlaced(m_genes, *m_genes.placed, m_base, m_item - PairCount(), m_order->GetNode(),
-                      neighbours, kWiderNeighboursPerNeighbour * neighbours);
-    const bool cheapestOpened = GetInsertionWidening() == EInsertionWidening::CheapestEndsOpened;
-    const std::vector<char> nearBlocks =
-        cheapestOpened ? BlocksOf(index, nearest) : std::vector<char>();
-    std::vector<int> wider = VehicleEnds(index, m_n, cheapestOpened ? &nearBlocks : nullptr);
-    AddPlacesBeside(index, m_base, nearest, wider);
+    AddPlacesBeside(*m_genes.placed, m_base,
+                    NearestPlaced(m_genes, *m_genes.placed, m_base, m_item - PairCount(),
+                                  m_order->GetNode(), neighbours,
+                                  kWiderNeighboursPerNeighbour * neighbours),
+                    wider);
     SortUnique(wider);
     Count(insertionCounts.widenings, 1);
-    const TShareBest* found = PlaceAmongUntried(wider, tried, cheapestOpened);
-    if (cheapestOpened)
-        found = OpenCheapestEnds(nearBlocks, found, tried);
-    if (found)
+    if (const TShareBest* found = PlaceAmongUntried(wider, tried))
         return found;
     return PlaceAmongUntried(AllPositions(m_n), tried);
-}
-
-namespace {
-// The far vehicles whose ends cost least are opened too.
-constexpr std::size_t kOpenedCheapestEnds = 16;
-} // namespace
-
-const TShareBest* CItemPlacement::OpenCheapestEnds(const std::vector<char>& nearBlocks,
-                                                   const TShareBest* found,
-                                                   std::vector<char>& tried)
-{
-    const CPlacedIndex& index = *m_genes.placed;
-    std::vector<std::pair<float, int>> ends;
-    for (int block = 0; block < index.Blocks(); ++block) {
-        if (!index.Serves(block) || nearBlocks[static_cast<std::size_t>(block)])
-            continue;
-        const int end = BlockEnd(index, block, m_n);
-        const auto at = std::lower_bound(m_positions.begin(), m_positions.end(), end);
-        if (at != m_positions.end() && *at == end)
-            ends.emplace_back(m_trialCosts[static_cast<std::size_t>(at - m_positions.begin())],
-                              index.Start(block));
-    }
-    m_trialCosts.clear();
-    const std::size_t kept = std::min(ends.size(), kOpenedCheapestEnds);
-    std::partial_sort(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(kept), ends.end());
-    std::vector<int> starts;
-    for (std::size_t k = 0; k < kept; ++k)
-        starts.push_back(ends[k].second);
-    SortUnique(starts);
-    if (found)
-        m_widened = *found;
-    const TShareBest* opened = PlaceAmongUntried(starts, tried);
-    if (!found)
-        return opened;
-    if (opened && (opened->cost < m_widened.cost ||
-                   (opened->cost == m_widened.cost && opened->position > m_widened.position)))
-        return opened;
-    return &m_widened;
 }
 
 void CItemPlacement::MakeBases()

@@ -163,9 +163,6 @@ enum class EInsertionWidening
     // separator and its last order, and beside the 4k nearest placed orders; every position
     // only where none of those beats the front either.
     EndsAndNearer = 1,
-    // As EndsAndNearer, but a vehicle that serves none of those nearer orders is opened (its
-    // start tried) only where its end was among the few cheapest of such vehicles' ends.
-    CheapestEndsOpened = 2,
 };
 void SetInsertionWidening(EInsertionWidening widening);
 EInsertionWidening GetInsertionWidening();

@@ -125,14 +125,8 @@ bool ReadInsertionNearStartsOnly()
 
 EInsertionWidening ReadInsertionWidening(const std::string& configFile)
 {
-    switch (ReadCount("Ampliacion insercion", configFile)) {
-    case 1:
-        return EInsertionWidening::EndsAndNearer;
-    case 2:
-        return EInsertionWidening::CheapestEndsOpened;
-    default:
-        return EInsertionWidening::AllPositions;
-    }
+    return ReadCount("Ampliacion insercion", configFile) == 1 ? EInsertionWidening::EndsAndNearer
+                                                              : EInsertionWidening::AllPositions;
 }
 
 int ReadLocalSearchNeighbours(const std::string& configFile)
