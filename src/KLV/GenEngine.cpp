@@ -194,7 +194,6 @@ void TGenEngine::ReiniciaEstructuras()
     m_fruitlessInAll = 0;
     m_walk.clear();
     m_walkGate = 0;
-    m_noFreeVehicle = false;
     for (TPoblacion* population : {m_current, m_next, m_betters.get()})
         population->AsignaEstructuras();
     for (TGen* gene : {m_incumbent.get(), m_best.get(), m_first.get()})
@@ -1711,15 +1710,9 @@ void TGenEngine::FollowWalk(EPerturbationKind kind, const TGen* trial, float bes
         return;
     }
     // A cost above twice the plan's is a broken rule, not a detour.
-    if (++m_walkGate >= StallWalk() && StartsWalk(kind) && cost < 2.0f * bestCost)
+    if (++m_walkGate >= StallWalk() && kind == EPerturbationKind::OpenVehicle &&
+        cost < 2.0f * bestCost)
         walkFrom();
-}
-
-bool TGenEngine::StartsWalk(EPerturbationKind kind) const
-{
-    if (kind == EPerturbationKind::OpenVehicle)
-        return true;
-    return m_walkWithoutFreeVehicle && m_noFreeVehicle && kind == EPerturbationKind::Relocate;
 }
 
 void TGenEngine::Perturb()
@@ -1761,8 +1754,6 @@ void TGenEngine::Perturb()
         },
         true);
     const bool placed = trial.GetCoste() != std::numeric_limits<float>::max();
-    if (kind == EPerturbationKind::OpenVehicle)
-        m_noFreeVehicle = !placed;
     if (!placed) {
         // No place for some item: the trial goes back to gene 0's sequence and cost.
         trial.Copia(gene0);
@@ -1884,7 +1875,6 @@ void TGenEngine::Revalora()
     m_fruitlessInAll = 0;
     m_walk.clear();
     m_walkGate = 0;
-    m_noFreeVehicle = false;
     section.LeaveStepFunc("TGenEngine::Revalora");
     PublishBest();
 }

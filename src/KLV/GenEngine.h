@@ -275,11 +275,6 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int StallWalk() const;
     // Whether the perturbations start from a walk's plan now (SetStallWalk).
     bool Walking() const { return !m_walk.empty(); }
-    // With on, while the last perturbation that tried to open a vehicle found none empty (every
-    // vehicle of the fleet in use), the walk (SetStallWalk) starts from a relocation instead:
-    // off, such a plan never walks. Off by default.
-    void SetWalkWithoutFreeVehicle(bool on) { m_walkWithoutFreeVehicle = on; }
-    bool GetWalkWithoutFreeVehicle() const { return m_walkWithoutFreeVehicle; }
     // With on, each parallel loop of the search waits only for the threads that came while it
     // was open (TThreadTeam::EJoin::OnTime); off, for every thread. What a loop computes does
     // not depend on which threads share it.
@@ -498,8 +493,6 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // Keeps or ends the walk after a perturbation of kind whose result is trial (null: it
     // found no place for some item), gene 0 having cost bestCost before it (SetStallWalk).
     void FollowWalk(EPerturbationKind kind, const TGen* trial, float bestCost);
-    // Whether a perturbation of kind may start a walk (SetWalkWithoutFreeVehicle).
-    bool StartsWalk(EPerturbationKind kind) const;
     // The focus on the items of gene whose neighbours in the sequence differ from reference's,
     // whatever the focus setting.
     void FocusOnChanges(const TGen& gene, const std::vector<unsigned short>& reference);
@@ -590,9 +583,6 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     std::vector<unsigned short> m_walk;
     float m_walkCost = 0.0f;
     int m_walkFruitless = 0;
-    bool m_walkWithoutFreeVehicle = false;
-    // The last perturbation that tried to open a vehicle found none empty.
-    bool m_noFreeVehicle = false;
     EPerturbationEmptying m_perturbationEmptying = EPerturbationEmptying::EveryRound;
     // The gene the local search passes work on: 0 but in SearchAroundBest.
     int m_searchTarget = 0;

@@ -168,7 +168,6 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_TRUE(ReadEmptyingEjection(shipped));
     EXPECT_EQ(ReadChainsAfterStall(shipped), 150);
     EXPECT_EQ(ReadStallWalk(shipped), 30);
-    EXPECT_FALSE(ReadWalkWithoutFreeVehicle(shipped));
     EXPECT_EQ(ReadShortestWalkingRun(shipped, 100), 2.0);
     EXPECT_EQ(ReadStallWalkPerSecond(shipped, 100), 0.0);
     EXPECT_EQ(ReadLongRunChains(shipped, 100).seconds, 0.0);
@@ -200,7 +199,7 @@ TEST(EngineStartTest, TheEmptyingEjectionComesFromTheGeneticSection)
 
 // The walk after a stall takes the count as written; absent or negative, none. Its shortest
 // run is seconds per 100 orders, scaled up by the plan's orders, its count per second one of 100
-// orders, scaled down; absent or negative, 0. A plan using every vehicle walks only with 1.
+// orders, scaled down; absent or negative, 0.
 TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
 {
     TempFolder folder;
@@ -211,12 +210,8 @@ TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
         int walk;
         double shortestRun;
         double perSecond = 0.0;
-        bool withoutFreeVehicle = false;
     } cases[] = {
         {"[Algoritmo Genetico]\nPoblacion=30\n", 0, 0.0},
-        {"[Algoritmo Genetico]\nVehiculo abierto sin vehiculo libre=1\n", 0, 0.0, 0.0, true},
-        {"[Algoritmo Genetico]\nVehiculo abierto sin vehiculo libre=0\n", 0, 0.0},
-        {"[Algoritmo Genetico]\nVehiculo abierto sin vehiculo libre=2\n", 0, 0.0},
         {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento=0\n", 0, 0.0},
         {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento=30\n", 30, 0.0},
         {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento=-5\n", 0, 0.0},
@@ -234,7 +229,6 @@ TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
         EXPECT_EQ(ReadShortestWalkingRun(file, 250), c.shortestRun * 2.5);
         EXPECT_EQ(ReadStallWalkPerSecond(file, 100), c.perSecond);
         EXPECT_EQ(ReadStallWalkPerSecond(file, 400), c.perSecond / 4);
-        EXPECT_EQ(ReadWalkWithoutFreeVehicle(file), c.withoutFreeVehicle);
     }
 }
 
