@@ -1,6 +1,7 @@
 // Many clients sending malformed requests at once: every one ends in a fault or a close, the
 // service still answers afterwards and keeps no memory of them.
 
+#include "Sanitizers.h"
 #include "WebServiceBadInput.h"
 #include "WebServiceFake.h"
 #include "WebServicePeer.h"
@@ -81,12 +82,7 @@ TEST(WebServiceLoad, TenThousandMalformedRequestsFromTwentyClients)
     EXPECT_EQ(unended.load(), 0);
     EXPECT_EQ(operations.Calls(), 1);
     EXPECT_TRUE(trv::test::AnswersCheckAlive(server.Port()));
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TRV_UNDER_ADDRESS_SANITIZER
-#endif
-#endif
-#if !defined(__SANITIZE_ADDRESS__) && !defined(TRV_UNDER_ADDRESS_SANITIZER)
+#if !TRV_ADDRESS_SANITIZER
     // Under AddressSanitizer (whose quarantine keeps freed memory resident) the leak check at
     // exit stands for this; the benchmark gives the resident size.
     EXPECT_LT(ResidentKilobytes() - residentBefore, 10 * 1024);
