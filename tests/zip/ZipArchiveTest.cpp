@@ -278,7 +278,8 @@ TEST_F(ZipArchiveTest, CompressionLevelsSetOptionBits)
 // a single stream (the pieces were taken).
 TEST_F(ZipArchiveTest, PiecesDeflatedOnThreadsMakeOneStream)
 {
-    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    // The writer's piece: files of exactly one, one less and several pieces and a tail.
+    constexpr std::size_t kPiece = std::size_t(1) << 18;
     const std::map<std::string, std::string> files = {{"empty.dat", ""},
                                                       {"small.txt", Text(1000)},
                                                       {"piece.txt", Text(kPiece)},
