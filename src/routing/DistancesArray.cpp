@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <omp.h>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
@@ -35,6 +36,23 @@ constexpr std::size_t kBlockBytes = 64 << 10;
 constexpr std::size_t kCellsPerBlock = kBlockBytes / sizeof(TDistanceCell);
 // Threads reading a large matrix file at once.
 constexpr std::size_t kReaders = 4;
+// A matrix of at least this many bytes is zeroed on the team's threads.
+constexpr std::size_t kTeamZeroBytes = 64 << 20;
+
+// Zeroes count cells. A large matrix's pages are first touched here, each cleared by the system
+// and then by the fill: on one thread that took longer than the straight lines' fill itself.
+void ZeroCells(TDistanceCell* cells, std::size_t count)
+{
+    constexpr std::size_t kChunk = kHugePage / sizeof(TDistanceCell);
+    const auto chunks = static_cast<long long>((count + kChunk - 1) / kChunk);
+    const bool onTeam = count * sizeof(TDistanceCell) >= kTeamZeroBytes;
+#pragma omp parallel for schedule(static) if (onTeam)
+    for (long long chunk = 0; chunk < chunks; ++chunk) {
+        const std::size_t first = static_cast<std::size_t>(chunk) * kChunk;
+        const std::size_t size = std::min(kChunk, count - first);
+        std::memset(static_cast<void*>(cells + first), 0, size * sizeof(TDistanceCell));
+    }
+}
 
 // The integer part of a value, held inside the int range (files may hold any float).
 int32_t TruncateMinutes(double value)
@@ -238,7 +256,7 @@ void CDistancesArray::AllocateCells(std::size_t count, bool zeroFill)
         m_cellCapacity = count;
     }
     if (zeroFill && count > 0)
-        std::memset(static_cast<void*>(m_cells.get()), 0, count * sizeof(TDistanceCell));
+        ZeroCells(m_cells.get(), count);
     m_cellCount = count;
 }
 

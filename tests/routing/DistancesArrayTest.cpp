@@ -254,6 +254,25 @@ TEST_F(DistancesArrayTest, BadFilesAreRefusedWithoutLosingWhatWasRead)
     EXPECT_FALSE(matrix.Load(folder.File("missing.dst")));
 }
 
+// A matrix allocated again over its own cells starts from zero: small ones and one large enough
+// to be zeroed on the team's threads, whose last block is a part one.
+TEST(DistancesArrayAllocateTest, EveryCellIsZeroAfterAllocatingAgain)
+{
+    for (const int n : {3, 1000, 2999}) {
+        CDistancesArray matrix;
+        matrix.Allocate(n);
+        TDistanceCell* cells = matrix.Cells();
+        const std::size_t count = matrix.GetCellCount();
+        std::fill(cells, cells + count, TDistanceCell{1.5f, 7});
+        matrix.Allocate(n);
+        ASSERT_EQ(matrix.Cells(), cells) << n; // the same cells, not fresh ones
+        std::size_t nonZero = 0;
+        for (std::size_t cell = 0; cell < count; ++cell)
+            nonZero += cells[cell].km != 0 || cells[cell].minutes != 0;
+        EXPECT_EQ(nonZero, 0u) << n;
+    }
+}
+
 TEST_F(DistancesArrayTest, ExportCopiesTheCacheFileOrLeavesTheOldOne)
 {
     trv::test::EnvironmentOverride temporary("TMPDIR", folder.Path().string());
