@@ -749,6 +749,12 @@ bool CTrevantorGen::EvaluateBlocksAlone(const TDecodedSuffix& suffix,
         if (i > 0)
             suffix.ReplayBetweenOpens(totals, blocks[i - 1].open + 1, blocks[i].open);
         position = blocks[i].at;
+        // A decoding asked to stop at an item stands right after it, its block open.
+        if (m_capture) {
+            DecodeUntil(m_captureAt + 1);
+            if (m_block.open && position == m_captureAt)
+                CaptureBlockEnd();
+        }
         alone = DecodeBlockAlone(suffix, blocks[i]);
     }
     if (m_capture)
@@ -761,7 +767,6 @@ void CTrevantorGen::CaptureBlockEnd()
     TBlockEnd& end = *m_capture;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     end.changes.Stop();
-    m_captureAt = -1;
     // What the end holds must not hang on the item that follows, nor on another vehicle.
     if (m_readAheadTo > position || m_servedElsewhere != 0 ||
         m_block.vehicle != m_block.firstVehicle || m_block.vehicle != m_block.driverRow)
@@ -1067,8 +1072,6 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
             trips.loadState.currentTime = block.startClock;
     };
     for (;;) {
-        if (position == m_captureAt) [[unlikely]]
-            CaptureBlockEnd();
         // Nothing from stop on is read: a decoding that goes on from here may hold more items.
         if (position + 1 >= stop)
             return false;

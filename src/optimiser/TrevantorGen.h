@@ -468,7 +468,7 @@ class CTrevantorGen : public TGen
     CBlockEnds* m_aloneEnds = nullptr;
     int m_aloneAfter = -1;
     // While a trial at a block's end decodes it: the slot its end goes to once the decoding
-    // stands at m_captureAt, and whether it went there.
+    // stands at m_captureAt, the block's last item, and whether it went there.
     TBlockEnd* m_capture = nullptr;
     int m_captureAt = -1;
     int m_captureFrom = 0; // the block's pair's position
