@@ -1510,7 +1510,7 @@ float CItemPlacement::TrialCost(int p, int thread)
     if (!m_resumable || after < 0)
         return trial.EvaluateCost(1);
     if (const TDecodedSuffix* suffix = RecordedBase())
-        return trial.EvaluateInsertionAlone(*suffix, after);
+        return trial.EvaluateInsertionAlone(*suffix, after, &m_genes.blockEnds);
     // The thread's decoding of A only moves on.
     if (after != p)
         return trial.EvaluateCost(1);
@@ -1581,8 +1581,10 @@ void CItemPlacement::RecordBase()
     m_recordUsable = !m_genes.recordRefused && recorder->ServedElsewhere() == 0;
     if (m_recordUsable) {
         m_genes.recordedItems = m_base;
-        if (!updated)
+        if (!updated) {
             m_genes.record.PrepareStretches();
+            m_genes.blockEnds.Reset(m_genes.record.opens.size());
+        }
     } else {
         m_genes.recordedItems.clear();
     }
@@ -1663,6 +1665,8 @@ bool CItemPlacement::UpdateRecord(CTrevantorGen& recorder)
     recorder.SetItems(m_base.data(), m_n);
     if (changes.empty())
         return true;
+    for (const CTrevantorGen::TBlockChange& change : changes)
+        m_genes.blockEnds.Forget(static_cast<std::size_t>(change.open));
     const auto record = [&](std::span<const CTrevantorGen::TBlockChange> blocks) {
         return recorder.RecordBlockChanges(m_genes.record, blocks, m_genes.recordScratch);
     };

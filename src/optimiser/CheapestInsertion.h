@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KLV/GenTeam.h"
+#include "optimiser/BlockEnds.h"
 #include "optimiser/DecodedSuffix.h"
 #include "platform/Progress.h"
 
@@ -214,6 +215,9 @@ struct TInsertionGenes
     // changed are decoded before they take their place in it.
     std::vector<unsigned short> recordedItems;
     TDecodedSuffix recordScratch;
+    // Where each of record's blocks stood at its last item, as trials at that block's end took
+    // them: the next trial there decodes its one order.
+    CBlockEnds blockEnds;
     // Items the repair is known to leave as they are (empty: none), so that the next placement
     // needs no walk over them.
     std::vector<unsigned short> repairedItems;

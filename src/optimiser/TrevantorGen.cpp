@@ -647,32 +647,56 @@ float CTrevantorGen::EvaluateInsertionFrom(const CTrevantorGen& source,
     return EvaluateCostFrom(source);
 }
 
-float CTrevantorGen::EvaluateInsertionAlone(const TDecodedSuffix& suffix, int after)
+float CTrevantorGen::EvaluateInsertionAlone(const TDecodedSuffix& suffix, int after,
+                                            CBlockEnds* ends)
 {
     const int next = suffix.FirstOpenAfter(after);
     const int open = (next >= 0 ? next : static_cast<int>(suffix.opens.size())) - 1;
-    if (open >= 0)
+    if (open >= 0) {
         m_alone = {&suffix, open, 1};
+        m_aloneEnds = ends;
+        m_aloneAfter = after;
+    }
     return EvaluateCost(1);
 }
 
 bool CTrevantorGen::EvaluateBlockAlone(const TDecodedSuffix& suffix, int open, float& cost)
 {
+    CBlockEnds* const ends = std::exchange(m_aloneEnds, nullptr);
     const auto next = static_cast<std::size_t>(open) + 1;
     // The item goes in right after the pair's position: the next pair stands one further on.
     const TChangedBlock block{open, suffix.opens[static_cast<std::size_t>(open)].position,
                               next < suffix.opens.size() ? suffix.opens[next].position + 1
                                                          : GetLength()};
-    return EvaluateBlocksAlone(suffix, {&block, 1}, cost);
+    // The item right before the next pair: the block's end.
+    if (!ends || m_aloneAfter + 2 != block.end)
+        return EvaluateBlocksAlone(suffix, {&block, 1}, cost);
+    const auto slot = static_cast<std::size_t>(open);
+    if (const TBlockEnd* end = ends->Ready(slot))
+        return EvaluateFromBlockEnd(suffix, block, *end, cost);
+    m_capture = ends->Take(slot);
+    if (m_capture) {
+        const std::span<const int32_t> places = suffix.DayPlacesAt(open);
+        m_capture->placesAtOpen.assign(places.begin(), places.end());
+    }
+    m_captureAt = m_capture ? m_aloneAfter : -1;
+    m_captureFrom = block.at;
+    m_captured = false;
+    const bool done = EvaluateBlocksAlone(suffix, {&block, 1}, cost);
+    if (m_capture) {
+        if (m_captured)
+            ends->Publish(slot);
+        else
+            ends->Refuse(slot);
+    }
+    m_capture = nullptr;
+    m_captureAt = -1;
+    return done;
 }
 
-bool CTrevantorGen::EvaluateBlocksAlone(const TDecodedSuffix& suffix,
-                                        std::span<const TChangedBlock> blocks, float& cost)
+void CTrevantorGen::BeginBlocksAlone(const TDecodedSuffix& suffix,
+                                     std::span<const TChangedBlock> blocks)
 {
-    // The day places are recorded as each block opened: a second block decoded would start
-    // from places the first one may have changed.
-    if (blocks.empty() || (blocks.size() > 1 && !suffix.daysAtEnd.IsEmpty()))
-        return false;
     // Only the decoded blocks' pairs and those closed afresh read their state: the others'
     // is not loaded where the plan allows.
     m_decodedRows.assign(suffix.unopenedRows.begin(), suffix.unopenedRows.end());
@@ -680,27 +704,21 @@ bool CTrevantorGen::EvaluateBlocksAlone(const TDecodedSuffix& suffix,
         m_decodedRows.push_back(GetItems()[block.at]);
     if (!BeginDecodingOf(m_decodedRows))
         BeginDecoding(1);
-    TCostTotals& totals = Workspace().costTotals;
-    const auto openAt = [&suffix](int open) -> const TDecodedSuffix::TBlockOpen& {
-        return suffix.opens[static_cast<std::size_t>(open)];
-    };
     // The blocks ahead, as they decoded.
-    totals.words = openAt(blocks.front().open).totals;
-    if (const std::span<const int32_t> places = suffix.DayPlacesAt(blocks.front().open);
-        !places.empty())
+    const int first = blocks.front().open;
+    Workspace().costTotals.words = suffix.opens[static_cast<std::size_t>(first)].totals;
+    if (const std::span<const int32_t> places = suffix.DayPlacesAt(first); !places.empty())
         std::copy(places.begin(), places.end(), Workspace().dayAvailability.places.begin());
     m_decodedAlone = blocks;
-    bool alone = true;
-    for (std::size_t i = 0; i < blocks.size() && alone; ++i) {
-        // The blocks between two decoded ones make their recorded changes.
-        if (i > 0)
-            suffix.ReplayBetweenOpens(totals, blocks[i - 1].open + 1, blocks[i].open);
-        position = blocks[i].at;
-        alone = DecodeBlockAlone(suffix, blocks[i]);
-    }
+}
+
+bool CTrevantorGen::FinishBlocksAlone(const TDecodedSuffix& suffix,
+                                      std::span<const TChangedBlock> blocks, bool alone,
+                                      float& cost)
+{
     if (alone) {
         if (const int next = blocks.back().open + 1; next < static_cast<int>(suffix.opens.size()))
-            suffix.ReplayFromOpen(totals, next);
+            suffix.ReplayFromOpen(Workspace().costTotals, next);
         CloseAllVehicles(&suffix, std::numeric_limits<int>::max());
     }
     m_decodedAlone = {};
@@ -710,6 +728,136 @@ bool CTrevantorGen::EvaluateBlocksAlone(const TDecodedSuffix& suffix,
     SetCoste(cost);
     evaluated = 1;
     return true;
+}
+
+bool CTrevantorGen::EvaluateBlocksAlone(const TDecodedSuffix& suffix,
+                                        std::span<const TChangedBlock> blocks, float& cost)
+{
+    // The day places are recorded as each block opened: a second block decoded would start
+    // from places the first one may have changed.
+    if (blocks.empty() || (blocks.size() > 1 && !suffix.daysAtEnd.IsEmpty()))
+        return false;
+    BeginBlocksAlone(suffix, blocks);
+    TCostTotals& totals = Workspace().costTotals;
+    if (m_capture) {
+        m_capture->atOpen = totals.words;
+        m_capture->changes.Start(totals);
+    }
+    bool alone = true;
+    for (std::size_t i = 0; i < blocks.size() && alone; ++i) {
+        // The blocks between two decoded ones make their recorded changes.
+        if (i > 0)
+            suffix.ReplayBetweenOpens(totals, blocks[i - 1].open + 1, blocks[i].open);
+        position = blocks[i].at;
+        // A decoding asked to stop at an item stands right after it, its block open.
+        if (m_capture) {
+            DecodeUntil(m_captureAt + 1);
+            if (m_block.open && position == m_captureAt)
+                CaptureBlockEnd();
+        }
+        alone = DecodeBlockAlone(suffix, blocks[i]);
+    }
+    if (m_capture)
+        m_capture->changes.Stop();
+    return FinishBlocksAlone(suffix, blocks, alone, cost);
+}
+
+void CTrevantorGen::CaptureBlockEnd()
+{
+    TBlockEnd& end = *m_capture;
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    end.changes.Stop();
+    // What the end holds must not hang on the item that follows, nor on another vehicle.
+    if (m_readAheadTo > position || m_servedElsewhere != 0 ||
+        m_block.vehicle != m_block.firstVehicle || m_block.vehicle != m_block.driverRow)
+        return;
+    const CTruckTrips& trips = workspace.Trips(m_block.driverRow);
+    end.load.CopyFrom(trips.loadState);
+    end.tripTotals = trips.totals;
+    end.source = &trips;
+    if (const CTruckGen* truck = workspace.TruckStateOf(m_block.vehicle))
+        end.truck = *truck;
+    end.run = workspace.RunOf(trips);
+    const auto row = static_cast<std::size_t>(m_block.vehicle);
+    end.realTimeMark = row < workspace.realTimeMarks.size() ? workspace.realTimeMarks[row] : 0;
+    end.waitingPenalty = workspace.waitingPenalty;
+    const CDriver* driver = Pair(m_block.driverRow).driver;
+    CDriversData& drivers = workspace.drivers;
+    end.hasDriver = PlanningProblem().rules.ReadsDriverRecords() && driver && driver->index >= 0 &&
+                    driver->index < drivers.GetSize();
+    if (end.hasDriver)
+        end.driver = *drivers[driver->index];
+    end.driverCounters = drivers.counters;
+    end.driversValue = drivers.value;
+    const TDayAvailability& days = workspace.dayAvailability;
+    end.places = days.places;
+    const auto from = static_cast<std::ptrdiff_t>(row) * days.days;
+    if (days.IsEmpty())
+        end.holdings.clear();
+    else
+        end.holdings.assign(days.holders.begin() + from, days.holders.begin() + from + days.days);
+    end.block = m_block;
+    end.offset = position - m_captureFrom;
+    end.readAheadOffset = m_readAheadTo < 0 ? -1 : m_readAheadTo - m_captureFrom;
+    end.atEnd = workspace.costTotals.words;
+    m_captured = true;
+}
+
+void CTrevantorGen::RestoreBlockEnd(const TBlockEnd& end)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    CTruckTrips& trips = workspace.Trips(end.block.driverRow);
+    trips.loadState.CopyFrom(end.load);
+    if (TEntityRef& entity = trips.loadState.fareInputs.totalsEntity;
+        entity.Get<CTruckTrips>() == end.source)
+        entity = TEntityRef(trips);
+    trips.totals = end.tripTotals;
+    if (CTruckGen* truck = workspace.TruckStateOf(end.block.vehicle))
+        *truck = end.truck;
+    workspace.RunOf(trips) = end.run;
+    const auto row = static_cast<std::size_t>(end.block.vehicle);
+    if (row < workspace.realTimeMarks.size())
+        workspace.realTimeMarks[row] = end.realTimeMark;
+    workspace.waitingPenalty = end.waitingPenalty;
+    CDriversData& drivers = workspace.drivers;
+    if (end.hasDriver)
+        *drivers[Pair(end.block.driverRow).driver->index] = end.driver;
+    drivers.counters = end.driverCounters;
+    drivers.value = end.driversValue;
+    TDayAvailability& days = workspace.dayAvailability;
+    if (!end.holdings.empty()) {
+        // The places the block booked, from those the days have now.
+        for (std::size_t day = 0; day < end.places.size(); ++day)
+            days.places[day] -= end.placesAtOpen[day] - end.places[day];
+        std::copy(end.holdings.begin(), end.holdings.end(),
+                  days.holders.begin() + static_cast<std::ptrdiff_t>(row) * days.days);
+    }
+    m_block = end.block;
+}
+
+bool CTrevantorGen::EvaluateFromBlockEnd(const TDecodedSuffix& suffix, const TChangedBlock& block,
+                                         const TBlockEnd& end, float& cost)
+{
+    const TDecodedSuffix::TBlockOpen& open = suffix.opens[static_cast<std::size_t>(block.open)];
+    // The block decides as it did where the totals it decides by open as they did.
+    TCostTotals kept;
+    kept.words = end.atOpen;
+    for (std::size_t i = 0; i < open.deciding.size(); ++i)
+        if (kept.Int(TDecodedSuffix::kDecidingTotals[i]) != open.deciding[i])
+            return EvaluateBlocksAlone(suffix, {&block, 1}, cost);
+    // A booking reads only whether its day has a place left: an end kept where some day had a
+    // place then and has none now, or the other way round, decodes again.
+    const std::span<const int32_t> places = suffix.DayPlacesAt(block.open);
+    if (places.size() != Workspace().dayAvailability.places.size() ||
+        !std::equal(places.begin(), places.end(), end.placesAtOpen.begin(), end.placesAtOpen.end(),
+                    [](int32_t now, int32_t then) { return (now > 0) == (then > 0); }))
+        return EvaluateBlocksAlone(suffix, {&block, 1}, cost);
+    BeginBlocksAlone(suffix, {&block, 1});
+    end.changes.ReplayBetween(Workspace().costTotals, 0, end.changes.Size(), end.atOpen, end.atEnd);
+    RestoreBlockEnd(end);
+    position = block.at + end.offset;
+    m_readAheadTo = end.readAheadOffset < 0 ? -1 : block.at + end.readAheadOffset;
+    return FinishBlocksAlone(suffix, {&block, 1}, DecodeBlockAlone(suffix, block), cost);
 }
 
 bool CTrevantorGen::DecodeBlockAlone(const TDecodedSuffix& suffix, const TChangedBlock& block)

@@ -2,6 +2,7 @@
 
 #include "KLV/Gen.h"
 #include "model/TimeWindow.h"
+#include "optimiser/BlockEnds.h"
 #include "optimiser/CostTotals.h"
 #include "optimiser/DayChanges.h"
 #include "optimiser/DecodedSuffix.h"
@@ -161,7 +162,10 @@ class CTrevantorGen : public TGen
     // orders then costs a trial one vehicle's decoding instead of up to n orders'. The block
     // starts from the day places the blocks ahead left; a trial whose bookings could change a
     // later block's is decoded whole.
-    float EvaluateInsertionAlone(const TDecodedSuffix& suffix, int after);
+    // With ends, a trial at a block's last item goes on from that block's end kept there (taken
+    // by the first such trial): only the item is decoded.
+    float EvaluateInsertionAlone(const TDecodedSuffix& suffix, int after,
+                                 CBlockEnds* ends = nullptr);
     // Keeps decodings of items' start (CDecodedPrefixes) for the cost-only evaluations that
     // follow, each going on from the one that stops furthest before its first item unlike them.
     void SetEvaluationReference(const unsigned short* items, int length) override;
@@ -270,6 +274,18 @@ class CTrevantorGen : public TGen
     // block could change what those do (the trial needs a whole decoding after all).
     bool EvaluateBlocksAlone(const TDecodedSuffix& suffix, std::span<const TChangedBlock> blocks,
                              float& cost);
+    // EvaluateBlocksAlone's start: the decoding begun for the blocks' pairs, the totals as the
+    // first block opened; and its end once the blocks were decoded (alone: as recorded).
+    void BeginBlocksAlone(const TDecodedSuffix& suffix, std::span<const TChangedBlock> blocks);
+    bool FinishBlocksAlone(const TDecodedSuffix& suffix, std::span<const TChangedBlock> blocks,
+                           bool alone, float& cost);
+    // The trial at block's end from the end kept: false where it needs a decoding after all.
+    bool EvaluateFromBlockEnd(const TDecodedSuffix& suffix, const TChangedBlock& block,
+                              const TBlockEnd& end, float& cost);
+    // Keeps where the decoding stands in m_capture, at its block's last item; and puts a kept
+    // end's state of the block's vehicle, driver and day places back.
+    void CaptureBlockEnd();
+    void RestoreBlockEnd(const TBlockEnd& end);
     // One of those blocks, from its pair on: false when the blocks behind it would not decode
     // as recorded.
     bool DecodeBlockAlone(const TDecodedSuffix& suffix, const TChangedBlock& block);
@@ -446,8 +462,17 @@ class CTrevantorGen : public TGen
         int shift = 0;
     };
     TReplay m_replay;
-    // Set by EvaluateInsertionAlone for the one evaluation it runs: the block decoded alone.
+    // Set by EvaluateInsertionAlone for the one evaluation it runs: the block decoded alone, and
+    // the ends kept with the item's place.
     TReplay m_alone;
+    CBlockEnds* m_aloneEnds = nullptr;
+    int m_aloneAfter = -1;
+    // While a trial at a block's end decodes it: the slot its end goes to once the decoding
+    // stands at m_captureAt, the block's last item, and whether it went there.
+    TBlockEnd* m_capture = nullptr;
+    int m_captureAt = -1;
+    int m_captureFrom = 0; // the block's pair's position
+    bool m_captured = false;
     // While blocks are decoded alone, those blocks: the other recorded pairs close as recorded.
     std::span<const TChangedBlock> m_decodedAlone;
     // The blocks a move of the reference changed (CDecodedPrefixes::ChangedBlocks), and the
@@ -466,20 +491,7 @@ class CTrevantorGen : public TGen
     friend class CGeneSteps; // answers RefusedJoin from it
     // Whether the same-vehicle premium weighs in this evaluation (its factor is not 0).
     bool m_premiumWeighed = false;
-    // The vehicle block a decoding is inside: its driver's and home rows, the vehicle driven
-    // and the first one, the orders counted, and the clock and node it started from.
-    struct TOpenBlock
-    {
-        bool open = false;
-        int driverRow = -1;
-        int homeRow = -1;
-        int vehicle = -1;
-        int firstVehicle = -1;
-        int count = 0;
-        int32_t startClock = 0;
-        int32_t startNode = -1;
-        int32_t vehicleClock = 0;
-    };
+    using TOpenBlock = TOpenVehicleBlock;
     TOpenBlock m_block;
     TSlotOrder m_serving; // the order being served, for the rule scopes
     // Where the decoding was last asked to stop, and the furthest position a collection's look

@@ -1,5 +1,6 @@
 #include "optimiser/DayAvailability.h"
 
+#include "BlockEndChecks.h"
 #include "OptimiserFixture.h"
 #include "SameRecord.h"
 #include "model/ModelContext.h"
@@ -195,6 +196,36 @@ int OpenAt(const TDecodedSuffix& record, int position)
 }
 
 } // namespace
+
+// With few places a day, an order put at the end of a vehicle from where that vehicle's block stood
+// at its last order costs what a whole decoding costs, also where a vehicle ahead changed the
+// places the block opened with.
+TEST(DayAvailabilityTest, AnOrderAtAVehiclesEndCostsFromItsKeptEndWhatAWholeDecodingCosts)
+{
+    COptimiserFixture fixture;
+    std::mt19937 random(7);
+    const std::vector<unsigned short> start = FewPlacesPlan(fixture, random);
+    const int pairs = fixture.PairCount();
+    CTrevantorGen recorder;
+    recorder.constructionMark = 1;
+    TDecodedSuffix suffix;
+    int kept = 0;
+    for (int insertion = 0; insertion < 100; ++insertion) {
+        SCOPED_TRACE(insertion);
+        std::vector<unsigned short> rest = start;
+        const auto at = std::uniform_int_distribution<std::size_t>(1, rest.size() - 1)(random);
+        const unsigned short item = rest[at];
+        if (item < pairs)
+            continue;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(at));
+        recorder.SetItems(rest.data(), static_cast<int>(rest.size()));
+        recorder.RecordDecoding(suffix);
+        const int p =
+            std::uniform_int_distribution<int>(0, static_cast<int>(rest.size()) - 1)(random);
+        kept += trv::test::CompareBlockEnds(rest, item, p, suffix);
+    }
+    EXPECT_GT(kept, 0);
+}
 
 // Few places a day tie the vehicles together: a vehicle takes the first day with a place left.
 // An order inserted into one vehicle, decoded alone with the others as a recorded whole decoding

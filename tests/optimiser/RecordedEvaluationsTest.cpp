@@ -4,6 +4,7 @@
 // step that does. After a change that is meant to move costs, record the file again:
 //   TRV_RECORD_EVALUATIONS=1 test_optimiser --gtest_filter='RecordedEvaluations*'
 
+#include "BlockEndChecks.h"
 #include "KLV/Folders.h"
 #include "OptimiserFixture.h"
 #include "RunFixture.h"
@@ -246,9 +247,11 @@ TMoveCounts CompareMovesWithWholeDecodings(const Items& start, int moves)
 
 // Orders taken out of a searched sequence and put back at random places, as the construction
 // tries them: each costed from a decoding of the rest stopped at its place and a recorded whole
-// decoding of the rest, and by a whole decoding, under both construction marks.
-void CompareInsertionsWithWholeDecodings(const Items& start, int insertions)
+// decoding of the rest, and by a whole decoding, under both construction marks; and at the end of
+// its vehicle from that vehicle's end kept (the number of such costs returned).
+int CompareInsertionsWithWholeDecodings(const Items& start, int insertions)
 {
+    int keptEnds = 0;
     std::mt19937 random(43);
     const int pairs = Resources().pairs.GetSize();
     for (const int mark : {0, 1}) {
@@ -270,7 +273,10 @@ void CompareInsertionsWithWholeDecodings(const Items& start, int insertions)
             const auto n = static_cast<int>(rest.size());
             recorder.SetItems(rest.data(), n);
             recorder.RecordDecoding(suffix);
-            ASSERT_TRUE(recorder.BlocksDecodeAlone());
+            if (!recorder.BlocksDecodeAlone()) {
+                ADD_FAILURE() << "the blocks do not decode alone";
+                return keptEnds;
+            }
             const int p = std::uniform_int_distribution<int>(0, n - 1)(random);
             Items inserted = rest;
             inserted.insert(inserted.begin() + p + 1, item);
@@ -289,8 +295,13 @@ void CompareInsertionsWithWholeDecodings(const Items& start, int insertions)
                 << "insertion " << insertion;
             EXPECT_EQ(trial.Workspace().costTotals, whole.Workspace().costTotals)
                 << "insertion " << insertion;
+            if (mark == 1) {
+                SCOPED_TRACE(insertion);
+                keptEnds += trv::test::CompareBlockEnds(rest, item, p, suffix);
+            }
         }
     }
+    return keptEnds;
 }
 
 // Random orders on the fixture's plane, each plan with what it exercises on top.
@@ -614,7 +625,8 @@ TEST(RecordedEvaluationsTest, AMoveKeepsTheBlocksAheadOfItsFirstChange)
 
 TEST(RecordedEvaluationsTest, InsertionsCostWhatWholeDecodingsCost)
 {
-    OnFirstSequences([](const Items& start) { CompareInsertionsWithWholeDecodings(start, 300); });
+    OnFirstSequences(
+        [](const Items& start) { EXPECT_GT(CompareInsertionsWithWholeDecodings(start, 300), 0); });
 }
 
 TEST(RecordedEvaluationsTest, EveryPlanCostsAndStopsAsRecorded)
