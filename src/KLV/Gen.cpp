@@ -55,8 +55,6 @@ TGen::TGen(IGenEngine* engine, int length, std::shared_ptr<TEstructurasOptimizac
     }
     m_workspaceInUse = m_workspace.get();
     m_items.SetSize(length);
-    m_scratchItems.SetSize(length);
-    m_usedFlags.SetSize(GetItemBound());
 }
 
 std::shared_ptr<TEstructurasOptimizacion> TGen::NuevaEstructura()
@@ -76,7 +74,6 @@ void TGen::Mueve(TGen& other)
     m_weight = other.m_weight;
     m_items = std::move(other.m_items);
     other.m_items.SetSize(0);
-    m_scratchItems.SetSize(GetLength());
 }
 
 void TGen::Copia(const TGen& other)
@@ -89,7 +86,6 @@ void TGen::Copia(const TGen& other)
 void TGen::SetItems(const unsigned short* items, int count)
 {
     m_items.SetSize(count);
-    m_scratchItems.SetSize(count);
     std::copy_n(items, count, m_items.begin());
 }
 
@@ -333,7 +329,7 @@ void TGen::MueveSegmento(int first, int last, int to, bool reversed)
         for (int k = 0; k < blockLength; ++k)
             scratch[write++] = data[reversed ? last - k : first + k];
     }
-    std::swap(m_items, m_scratchItems);
+    std::copy_n(scratch, length, m_items.begin());
     Repara();
     EvaluateCost(1);
 }
@@ -444,14 +440,36 @@ int TGen::GetItemBound() const
     return m_engine ? m_engine->GetItemBound() : GetLength();
 }
 
+TEstructurasOptimizacion& TGen::OperatorBuffers()
+{
+    if (m_workspaceInUse)
+        return *m_workspaceInUse;
+    if (!m_ownBuffers)
+        m_ownBuffers = std::make_unique<TEstructurasOptimizacion>();
+    return *m_ownBuffers;
+}
+
+unsigned short* TGen::GetScratchItems()
+{
+    std::vector<unsigned short>& scratch = OperatorBuffers().scratchItems;
+    if (scratch.size() < static_cast<std::size_t>(GetLength()))
+        scratch.resize(static_cast<std::size_t>(GetLength()));
+    return scratch.data();
+}
+
+unsigned char* TGen::GetUsedFlags()
+{
+    std::vector<unsigned char>& flags = OperatorBuffers().usedFlags;
+    if (flags.size() < static_cast<std::size_t>(GetUsedFlagCount()))
+        flags.resize(static_cast<std::size_t>(GetUsedFlagCount()));
+    return flags.data();
+}
+
 void TGen::Reshape(bool reallocate)
 {
-    m_scratchItems.SetSize(GetLength());
     if (!reallocate)
         return;
     m_items.FreeExtra();
-    m_scratchItems.FreeExtra();
-    m_usedFlags.SetSize(GetItemBound());
     if (TPoblacion* population = m_engine ? m_engine->GetCurrentPopulation() : nullptr)
         population->SetGeneLength(GetLength());
 }

@@ -130,12 +130,14 @@ class TGen
     int GetLength() const { return m_items.GetSize(); }
     unsigned short* GetItems() { return m_items.begin(); }
     const unsigned short* GetItems() const { return m_items.begin(); }
-    // Work buffer of the moves, as long as the items.
-    unsigned short* GetScratchItems() { return m_scratchItems.begin(); }
-    // One mark per item value (item-bound bytes) for the crossovers.
-    unsigned char* GetUsedFlags() { return m_usedFlags.begin(); }
-    int GetUsedFlagCount() const { return m_usedFlags.GetSize(); }
-    // Replaces the items by count items (the arrays take the new length).
+    // Work buffer of the moves, as long as the items, and one mark per item value (item-bound
+    // bytes) for the crossovers: the workspace in use's, kept between calls (buffers of every
+    // gene's own would hold two more copies of the population's sequences). Valid up to the
+    // next operator in that workspace.
+    unsigned short* GetScratchItems();
+    unsigned char* GetUsedFlags();
+    int GetUsedFlagCount() const { return GetItemBound(); }
+    // Replaces the items by count items.
     void SetItems(const unsigned short* items, int count);
 
     float GetCoste() const { return m_cost.load(std::memory_order_relaxed); }
@@ -165,9 +167,11 @@ class TGen
     int GetItemBound() const;
 
   private:
-    // After a change of the item set: arrays to the new length, flags to the item bound, the
-    // length told to the current population.
+    // After a change of the item set, with reallocate: the items' storage to their length and
+    // the length told to the current population.
     void Reshape(bool reallocate);
+    // Where the operators' buffers are: the workspace in use, or without one the gene's own.
+    TEstructurasOptimizacion& OperatorBuffers();
     void TraceNaN(int mode);
     // The two halves of the order crossovers (GenOperators.cpp).
     void CopySegment(const TGen& parent1, int first, int count);
@@ -177,11 +181,10 @@ class TGen
     std::shared_ptr<TEstructurasOptimizacion> m_workspace;
     TEstructurasOptimizacion* m_workspaceInUse = nullptr;
     int m_ownWorkspace = 1;
-    CSmartByteArray m_usedFlags;
     std::atomic<float> m_cost{kNotEvaluated};
     float m_weight = 0.0f;
     CSmartWordArray m_items;
-    CSmartWordArray m_scratchItems;
+    std::unique_ptr<TEstructurasOptimizacion> m_ownBuffers; // made when first needed
     IGenEngine* m_engine = nullptr;
     TGenRandom* m_randomStream = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CMapGenToCola;
 class TGen;
@@ -14,6 +15,12 @@ class TEstructurasOptimizacion
 {
   public:
     virtual ~TEstructurasOptimizacion() = default;
+
+    // The moves' and crossovers' buffers of the genes evaluating here (TGen::GetScratchItems):
+    // a workspace serves one thread at a time, and a gene's operator is done with them before
+    // its evaluation.
+    std::vector<unsigned short> scratchItems;
+    std::vector<unsigned char> usedFlags;
 };
 
 // What genes and populations need of the engine that owns them. The search engine implements
