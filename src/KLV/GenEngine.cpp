@@ -1710,7 +1710,7 @@ void TGenEngine::FollowWalk(EPerturbationKind kind, const TGen* trial, float bes
         return;
     }
     // A cost above twice the plan's is a broken rule, not a detour.
-    if (++m_walkGate >= StallWalk() && (m_walkFromAny || kind == EPerturbationKind::OpenVehicle) &&
+    if (++m_walkGate >= StallWalk() && kind == EPerturbationKind::OpenVehicle &&
         cost < 2.0f * bestCost)
         walkFrom();
 }

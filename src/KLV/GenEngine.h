@@ -270,10 +270,6 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
         m_stallWalkPerSecond = std::max(perSecond, 0.0);
     }
     double GetStallWalkPerSecond() const { return m_stallWalkPerSecond; }
-    // With any, a walk (SetStallWalk) starts from the first perturbation past its count whatever
-    // that perturbation did; off, only from one that opens a vehicle.
-    void SetWalkFromAnyPerturbation(bool any) { m_walkFromAny = any; }
-    bool GetWalkFromAnyPerturbation() const { return m_walkFromAny; }
     // The fruitless perturbations a walk waits for in this run (SetStallWalk,
     // SetStallWalkPerSecond).
     int StallWalk() const;
@@ -581,7 +577,6 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int m_stallWalk = 0;
     double m_shortestWalkingRun = 0.0;
     double m_stallWalkPerSecond = 0.0;
-    bool m_walkFromAny = false;
     // Perturbations from gene 0 that left it as it was since it last improved or a walk ended.
     int m_walkGate = 0;
     // The walk's plan (empty: none) and cost, and its results in a row not cheaper than it.

@@ -277,11 +277,6 @@ double ReadStallWalkPerSecond(const std::string& configFile, int orders)
     return perHundred * 100.0 / std::max(orders, 1);
 }
 
-bool ReadWalkFromAnyPerturbation(const std::string& configFile)
-{
-    return ReadCount("Paseo desde cualquier perturbacion", configFile) == 1;
-}
-
 int ReadChainsAfterStall(const std::string& configFile)
 {
     return ReadCount("Cadenas tras estancamiento", configFile);
@@ -601,7 +596,6 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetStallWalk(ReadStallWalk(config));
     engine->SetShortestWalkingRun(ReadShortestWalkingRun(config, orders));
     engine->SetStallWalkPerSecond(ReadStallWalkPerSecond(config, orders));
-    engine->SetWalkFromAnyPerturbation(ReadWalkFromAnyPerturbation(config));
     const TLongRunChains longRun = ReadLongRunChains(config, orders);
     engine->SetLongRunChains(longRun.seconds, longRun.chainsAfterStall);
     SetMovesDecodedPerVehicle(ReadMovesDecodedPerVehicle());

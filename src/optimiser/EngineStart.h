@@ -132,10 +132,6 @@ double ReadShortestWalkingRun(const std::string& configFile, int orders);
 // on a plan of more orders (TGenEngine::SetStallWalkPerSecond); 0 (the default, and any negative
 // value) the count alone.
 double ReadStallWalkPerSecond(const std::string& configFile, int orders);
-// Key "Paseo desde cualquier perturbacion" of the same section: 1, such a walk starts from any
-// perturbation's plan (TGenEngine::SetWalkFromAnyPerturbation); 0 (the default, and any other
-// value) only from one that opens a vehicle.
-bool ReadWalkFromAnyPerturbation(const std::string& configFile);
 // Key "Cadenas tras estancamiento" of the same section: with n above 0, the chains run only once
 // n perturbations have left the best gene as it was, then on every pass
 // (TGenEngine::SetChainsAfterStall); 0 (the default, and any negative value) while the
