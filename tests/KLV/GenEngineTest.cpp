@@ -1047,7 +1047,8 @@ TEST(GenEngineTest, TheShortestRunIsTheFirstOfEquallyShortOnesAndSeparatorsHaveN
 // Perturbations that open and empty vehicles keep gene 0 never worse than its best so far and
 // find the same plan on every team, whenever the search after each empties vehicles, with
 // chain moves and growing perturbations, whichever vehicle the emptying takes, wherever
-// the moved points may go and whether an emptied point may eject another.
+// the moved points may go, whether an emptied point may eject another and whether vehicles are
+// also emptied through a pool.
 TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam)
 {
     const Sequence start{0, 3, 4, 5, 1, 6, 7, 8, 9, 10, 11, 12, 2};
@@ -1064,6 +1065,7 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
         Places places = Places::Near;
         bool eject = false;
         int walk = 0;
+        int removal = 0;
     };
     for (const Case& c :
          {Case{Emptying::EveryRound, 1, 0, 0}, Case{Emptying::Never, 1, 0, 0},
@@ -1072,11 +1074,12 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
           Case{Emptying::Once, 3, 2, 3, Emptied::ShortestDrawn},
           Case{Emptying::EveryRound, 3, 2, 3, Emptied::DrawnItem, Places::Both},
           Case{Emptying::EveryRound, 3, 2, 3, Emptied::ShortestNear, Places::Both, true},
-          Case{Emptying::Once, 3, 2, 3, Emptied::DrawnItem, Places::Near, true, 2}}) {
+          Case{Emptying::Once, 3, 2, 3, Emptied::DrawnItem, Places::Near, true, 2},
+          Case{Emptying::Once, 3, 2, 3, Emptied::DrawnItem, Places::Both, true, 2, 2}}) {
         const Emptying emptying = c.emptying;
-        SCOPED_TRACE(c.walk * 10000000 + c.eject * 1000000 + static_cast<int>(c.places) * 100000 +
-                     static_cast<int>(c.emptied) * 10000 + static_cast<int>(emptying) * 1000 +
-                     c.chains * 100 + c.growth * 10 + c.stall);
+        SCOPED_TRACE(c.removal * 100000000 + c.walk * 10000000 + c.eject * 1000000 +
+                     static_cast<int>(c.places) * 100000 + static_cast<int>(c.emptied) * 10000 +
+                     static_cast<int>(emptying) * 1000 + c.chains * 100 + c.growth * 10 + c.stall);
         std::vector<Sequence> plans;
         for (int threads : {1, 3}) {
             SCOPED_TRACE(threads);
@@ -1092,6 +1095,7 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
             engine.SetReinsertionPlaces(c.places);
             engine.SetEmptyingEjection(c.eject);
             engine.SetStallWalk(c.walk);
+            engine.SetVehicleRemoval(c.removal);
             TParametrosPoblacion block = LocalSearchOnly();
             engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
                               static_cast<int>(start.size()), static_cast<int>(start.size()), false,
