@@ -1686,14 +1686,6 @@ unsigned short TGenEngine::EmptiedRunItem(const TGen& gene,
     }
 }
 
-bool TGenEngine::FewerRuns(const TGen& gene) const
-{
-    const unsigned short* table = m_nearItems.data();
-    const int near = m_localSearchNeighbours;
-    return RunsShortestFirst(gene, table, near, {}).size() <
-           RunsShortestFirst(*m_current->GetGen(0), table, near, {}).size();
-}
-
 std::optional<unsigned short> TGenEngine::RemovedRunItem(const TGen& gene)
 {
     const auto runs = RunsShortestFirst(gene, m_nearItems.data(), m_localSearchNeighbours, {});
@@ -1829,11 +1821,6 @@ void TGenEngine::FollowWalk(EPerturbationKind kind, const TGen* trial, float bes
         m_walkCost = cost;
         m_walkFruitless = 0;
     };
-    if (kind == EPerturbationKind::RemoveVehicle && trial && cost >= bestCost &&
-        cost < (1.0f + kRemovalSlack) * bestCost && FewerRuns(*trial)) {
-        walkFrom();
-        return;
-    }
     if (!m_walk.empty()) {
         if (cost < m_walkCost)
             walkFrom();

@@ -197,15 +197,13 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     static constexpr int kEmptiedVehicleDraws = 3;
     // With every above 0, one perturbation more after every every-1 others (whose turns stay
     // as they were) empties one of the kRemovalCandidates shortest runs in turn through a pool
-    // of its items (EmptyRunThroughPool) and searches around the result as the others do; with
-    // a walk (SetStallWalk), a result with fewer runs than gene 0 costing less than
-    // kRemovalSlack more starts a walk from it. A vehicle whose orders fit nowhere one by one
-    // often goes once a few orders of the others make room. 0: none.
+    // of its items (EmptyRunThroughPool) and searches around the result as the others do, kept
+    // when cheaper. A vehicle whose orders fit nowhere one by one often goes once a few orders
+    // of the others make room. 0: none.
     void SetVehicleRemoval(int every) { m_vehicleRemoval = std::max(every, 0); }
     int GetVehicleRemoval() const { return m_vehicleRemoval; }
     static constexpr int kRemovalCandidates = 3;
     static constexpr int kRemovalStepsPerItem = 5;
-    static constexpr float kRemovalSlack = 0.01f;
     // The places an item goes to when the perturbations move it or a run is emptied: beside its
     // near items (NearItems), or also or only beside those of ReinsertionNearItems. An item
     // moved by force or out of a run may have no good place beside the items the single moves
@@ -511,8 +509,6 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // An item of the run the next removal empties on gene (SetVehicleRemoval); none when gene
     // has fewer than two runs.
     std::optional<unsigned short> RemovedRunItem(const TGen& gene);
-    // Whether gene has fewer runs than gene 0.
-    bool FewerRuns(const TGen& gene) const;
     // count items of gene for a perturbation: a drawn item with near ones, then its nearest in
     // gene, then theirs, nearest first.
     std::vector<unsigned short> PerturbedItems(const TGen& gene, int count);
