@@ -1488,116 +1488,6 @@ bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, in
     return EmptyRun(gene, first, end, places ? *places : TPlaceTables{table}, near, trials, eject);
 }
 
-namespace {
-// The position of the first separator whose run is empty (followed by another or by the end),
-// length when none is.
-int EmptyRunSeparator(const unsigned short* items, int length, const unsigned short* table,
-                      int near)
-{
-    for (int p = 0; p < length; ++p)
-        if (IsSeparator(items[p], table, near) &&
-            (p + 1 == length || IsSeparator(items[p + 1], table, near)))
-            return p;
-    return length;
-}
-
-// The cheapest ejection from the run holding the item at placed on a gene holding inserted (that
-// item just put there, breaking a rule): another item of the run that skipped passes waits alone
-// on an empty run, where it keeps to the rules whatever the others do. Whether one leaves the
-// cost at most limit, and then its items and cost in chosen and chosenCost (the first of equal
-// costs) and the ejected item. The gene ends holding inserted.
-template <class Skipped>
-bool CheapestEjectionAside(TGen& gene, const std::vector<unsigned short>& inserted, int placed,
-                           const unsigned short* table, int near, Skipped skipped, float limit,
-                           std::vector<unsigned short>& chosen, float& chosenCost,
-                           unsigned short& ejected)
-{
-    const int length = static_cast<int>(inserted.size());
-    gene.SetItems(inserted.data(), length);
-    const auto [first, end] = RunAt(gene, placed, table, near);
-    std::vector<unsigned short> trial;
-    bool found = false;
-    for (int at = first; at < end; ++at) {
-        const unsigned short item = inserted[static_cast<std::size_t>(at)];
-        if (at == placed || skipped(item))
-            continue;
-        trial = inserted;
-        trial.erase(trial.begin() + at);
-        const int aside = EmptyRunSeparator(trial.data(), length - 1, table, near);
-        if (aside == length - 1)
-            break;
-        trial.insert(trial.begin() + aside + 1, item);
-        gene.SetItems(trial.data(), length);
-        gene.Repara();
-        const float cost = gene.EvaluateCost(1);
-        if (cost <= limit && (!found || cost < chosenCost)) {
-            found = true;
-            chosenCost = cost;
-            ejected = item;
-            chosen.assign(gene.GetItems(), gene.GetItems() + length);
-        }
-    }
-    gene.SetItems(inserted.data(), length);
-    return found;
-}
-} // namespace
-
-bool EmptyRunThroughPool(TGen& gene, unsigned short item, const unsigned short* table, int near,
-                         int stepsPerItem, const TPlaceTrials* trials, const TPlaceTables* places)
-{
-    const int at = gene.Posicion(item);
-    if (at >= gene.GetLength() || IsSeparator(item, table, near))
-        return false;
-    const TPlaceTables tables = places ? *places : TPlaceTables{table};
-    const auto [first, end] = RunAt(gene, at, table, near);
-    const int length = gene.GetLength();
-    // The pool (the run's items where they stand, then the ejected ones, each alone on a run),
-    // and every item ever in it: one ejected once is not ejected again, so that two items
-    // cannot keep making room for each other.
-    std::vector<unsigned short> pool(gene.GetItems() + first, gene.GetItems() + end);
-    std::vector<unsigned short> pooled = pool;
-    std::vector<unsigned short> start;
-    std::vector<unsigned short> chosen;
-    std::vector<unsigned short> inserted;
-    std::vector<int> targets;
-    const auto has = [](const std::vector<unsigned short>& items, unsigned short value) {
-        return std::find(items.begin(), items.end(), value) != items.end();
-    };
-    const auto inPool = [&](unsigned short other) { return has(pool, other); };
-    const auto wasPooled = [&](unsigned short other) { return has(pooled, other); };
-    const int steps = stepsPerItem * (end - first);
-    const float startCost = gene.EvaluateCost(1);
-    float cost = startCost;
-    for (int step = 0; !pool.empty(); ++step) {
-        if (step >= steps || StopAsked(gene))
-            return false;
-        const unsigned short moved = pool.front();
-        start.assign(gene.GetItems(), gene.GetItems() + length);
-        const int from = ItemPosition(start.data(), length, moved);
-        float chosenCost = 0.0f;
-        PlacesOf(start, from, tables, near, inPool, targets);
-        if (!CheapestPlace(gene, start, from, targets, trials, chosen, chosenCost))
-            return false;
-        pool.erase(pool.begin());
-        // Where its cheapest place breaks a rule, another item of that run may make room.
-        if (chosenCost - cost > startCost) {
-            inserted.swap(chosen);
-            const int placed = ItemPosition(inserted.data(), length, moved);
-            unsigned short ejected = 0;
-            if (!CheapestEjectionAside(gene, inserted, placed, table, near, wasPooled,
-                                       cost + startCost, chosen, chosenCost, ejected))
-                return false;
-            pool.push_back(ejected);
-            pooled.push_back(ejected);
-        }
-        gene.SetItems(chosen.data(), length);
-        gene.SetCoste(chosenCost);
-        cost = chosenCost;
-    }
-    // Under rules on what a run must hold, the items' leaving may have broken one.
-    return cost - startCost <= startCost;
-}
-
 bool OpenRunWith(TGen& gene, const std::vector<unsigned short>& moved, const unsigned short* table,
                  int near)
 {
@@ -1628,11 +1518,6 @@ bool OpenRunWith(TGen& gene, const std::vector<unsigned short>& moved, const uns
 TGenEngine::EPerturbationKind TGenEngine::NextPerturbationKind()
 {
     const int every = m_vehiclePerturbation;
-    // A removal comes on top of the others, whose turns stay as they were.
-    if (m_vehicleRemoval > 0 && ++m_removalTurn >= m_vehicleRemoval) {
-        m_removalTurn = 0;
-        return EPerturbationKind::RemoveVehicle;
-    }
     const int number = m_perturbations++;
     if (every <= 0)
         return EPerturbationKind::Relocate;
@@ -1684,16 +1569,6 @@ unsigned short TGenEngine::EmptiedRunItem(const TGen& gene,
     default:
         return moved.front();
     }
-}
-
-std::optional<unsigned short> TGenEngine::RemovedRunItem(const TGen& gene)
-{
-    const auto runs = RunsShortestFirst(gene, m_nearItems.data(), m_localSearchNeighbours, {});
-    if (runs.size() < 2)
-        return std::nullopt;
-    const int candidates = std::min(kRemovalCandidates, static_cast<int>(runs.size()) - 1);
-    const auto run = static_cast<std::size_t>(m_removals++ % candidates);
-    return gene.GetItems()[runs[run].first];
 }
 
 void TGenEngine::EmptyRuns()
@@ -1861,16 +1736,9 @@ void TGenEngine::Perturb()
     trial.SetCoste(std::numeric_limits<float>::max());
     const int near = m_localSearchNeighbours;
     const unsigned short* table = m_nearItems.data();
-    EPerturbationKind kind = NextPerturbationKind();
-    unsigned short emptied =
+    const EPerturbationKind kind = NextPerturbationKind();
+    const unsigned short emptied =
         kind == EPerturbationKind::EmptyVehicle ? EmptiedRunItem(trial, moved) : moved.front();
-    if (kind == EPerturbationKind::RemoveVehicle) {
-        const std::optional<unsigned short> removed = RemovedRunItem(trial);
-        if (removed)
-            emptied = *removed;
-        else
-            kind = EPerturbationKind::Relocate;
-    }
     const TPlaceTables places = ReinsertionPlaces();
     LocalSearchPass(
         1, TThreadTeam::ESchedule::Dynamic,
@@ -1880,9 +1748,6 @@ void TGenEngine::Perturb()
                 return OpenRunWith(gene, moved, table, near);
             case EPerturbationKind::EmptyVehicle:
                 return EmptyRunOf(gene, emptied, table, near, PlaceTrials(), &places);
-            case EPerturbationKind::RemoveVehicle:
-                return EmptyRunThroughPool(gene, emptied, table, near, kRemovalStepsPerItem,
-                                           PlaceTrials(), &places);
             default:
                 return RelocateEach(gene, moved, places, near, PlaceTrials());
             }

@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -55,16 +54,6 @@ bool OpenRunWith(TGen& gene, const std::vector<unsigned short>& moved, const uns
 bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near,
                 const TPlaceTrials* trials = nullptr, const TPlaceTables* places = nullptr,
                 bool eject = false);
-// Empties the run holding item through a pool: its items go, one by one, to their cheapest place
-// beside a near item (places, or table) outside the pool; where that place breaks a rule
-// (raises the cost by more than the whole gene cost at the start), the cheapest of the other
-// items of the run it went into that was never in the pool leaves for an empty run of its own
-// (where it keeps to the rules) and joins the pool. False where the pool is not empty after
-// stepsPerItem moves per item of the run, no ejection keeps to the rules, or no run is empty.
-// Leaves the gene evaluated.
-bool EmptyRunThroughPool(TGen& gene, unsigned short item, const unsigned short* table, int near,
-                         int stepsPerItem, const TPlaceTrials* trials = nullptr,
-                         const TPlaceTables* places = nullptr);
 // The item of items whose run is the shortest, the first of equally short ones; items.front()
 // when none is in a run. items is not empty.
 unsigned short ShortestRunOf(const TGen& gene, const std::vector<unsigned short>& items,
@@ -195,15 +184,6 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     void SetEmptiedVehicle(EEmptiedVehicle which) { m_emptiedVehicle = which; }
     EEmptiedVehicle GetEmptiedVehicle() const { return m_emptiedVehicle; }
     static constexpr int kEmptiedVehicleDraws = 3;
-    // With every above 0, one perturbation more after every every-1 others (whose turns stay
-    // as they were) empties one of the kRemovalCandidates shortest runs in turn through a pool
-    // of its items (EmptyRunThroughPool) and searches around the result as the others do, kept
-    // when cheaper. A vehicle whose orders fit nowhere one by one often goes once a few orders
-    // of the others make room. 0: none.
-    void SetVehicleRemoval(int every) { m_vehicleRemoval = std::max(every, 0); }
-    int GetVehicleRemoval() const { return m_vehicleRemoval; }
-    static constexpr int kRemovalCandidates = 3;
-    static constexpr int kRemovalStepsPerItem = 5;
     // The places an item goes to when the perturbations move it or a run is emptied: beside its
     // near items (NearItems), or also or only beside those of ReinsertionNearItems. An item
     // moved by force or out of a run may have no good place beside the items the single moves
@@ -499,16 +479,12 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
         Relocate,
         OpenVehicle,
         EmptyVehicle,
-        RemoveVehicle,
     };
     // The kind of the next perturbation (SetVehiclePerturbation).
     EPerturbationKind NextPerturbationKind();
     // An item of the run the emptying perturbation empties on gene, moved the perturbation's
     // items (SetEmptiedVehicle).
     unsigned short EmptiedRunItem(const TGen& gene, const std::vector<unsigned short>& moved);
-    // An item of the run the next removal empties on gene (SetVehicleRemoval); none when gene
-    // has fewer than two runs.
-    std::optional<unsigned short> RemovedRunItem(const TGen& gene);
     // count items of gene for a perturbation: a drawn item with near ones, then its nearest in
     // gene, then theirs, nearest first.
     std::vector<unsigned short> PerturbedItems(const TGen& gene, int count);
@@ -583,9 +559,6 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int m_perturbation = 0;
     int m_vehiclePerturbation = 0;
     EEmptiedVehicle m_emptiedVehicle = EEmptiedVehicle::DrawnItem;
-    int m_vehicleRemoval = 0;
-    int m_removals = 0;    // removals so far, for the run the next one takes
-    int m_removalTurn = 0; // perturbations since the last removal
     // Perturbations so far, for the kind of the next.
     int m_perturbations = 0;
     int m_perturbationGrowth = 0;

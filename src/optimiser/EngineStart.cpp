@@ -260,11 +260,6 @@ bool ReadEmptyingEjection(const std::string& configFile)
     return ReadCount("Vaciado con expulsion", configFile) == 1;
 }
 
-int ReadVehicleRemoval(const std::string& configFile)
-{
-    return ReadCount("Eliminacion de vehiculos", configFile);
-}
-
 int ReadStallWalk(const std::string& configFile)
 {
     return ReadCount("Vehiculo abierto tras estancamiento", configFile);
@@ -597,7 +592,6 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetLocalSearchChains(ReadLocalSearchChains(config));
     engine->SetLongestRunEmptied(ReadLongestRunEmptied(config));
     engine->SetEmptyingEjection(ReadEmptyingEjection(config));
-    engine->SetVehicleRemoval(ReadVehicleRemoval(config));
     engine->SetChainsAfterStall(ReadChainsAfterStall(config));
     engine->SetStallWalk(ReadStallWalk(config));
     engine->SetShortestWalkingRun(ReadShortestWalkingRun(config, orders));

@@ -118,10 +118,6 @@ int ReadLongestRunEmptied(const std::string& configFile);
 // to its own cheapest place (TGenEngine::SetEmptyingEjection); 0 (the default, and any other
 // value) every order goes to its cheapest place.
 bool ReadEmptyingEjection(const std::string& configFile);
-// Key "Eliminacion de vehiculos" of the same section: every this many perturbations one empties
-// a short vehicle through a pool of its orders (TGenEngine::SetVehicleRemoval); 0 (the default,
-// and any negative value) none.
-int ReadVehicleRemoval(const std::string& configFile);
 // Key "Vehiculo abierto tras estancamiento" of the same section: with n above 0, once n
 // perturbations have left the best gene as it was, the perturbations go on from a plan with a
 // vehicle opened, each result kept when cheaper, until n in a row are not

@@ -518,16 +518,16 @@ TEST(GenEngineTest, AroundTheBestAConvergedSearchGoesOnWithTheBestGeneNotSearche
     EXPECT_LE(best[1], best[0]);
 }
 
-// Vehicles on a circle of 10 points: items 0 .. Vehicles - 1 are vehicles (separators, without
-// near items), the next 10 items the points, each served by the vehicle before it in the gene.
-// A vehicle in use costs 10 and the open path through its points, and 100 a point over 5.
-template <int Vehicles> class VehicleGenOf : public TGen
+// Vehicles on a circle of 10 points: items 0 .. 2 are vehicles (separators, without near
+// items), items 3 .. 12 the points, each served by the vehicle before it in the gene. A
+// vehicle in use costs 10 and the open path through its points, and 100 a point over 5.
+class VehicleGen : public TGen
 {
   public:
-    static constexpr int kVehicles = Vehicles;
+    static constexpr int kVehicles = 3;
     static constexpr int kPoints = 10;
 
-    VehicleGenOf(IGenEngine* engine, std::shared_ptr<TEstructurasOptimizacion> workspace)
+    VehicleGen(IGenEngine* engine, std::shared_ptr<TEstructurasOptimizacion> workspace)
         : TGen(engine, kVehicles + kPoints, std::move(workspace))
     {
     }
@@ -566,24 +566,23 @@ template <int Vehicles> class VehicleGenOf : public TGen
     }
 };
 
-template <int Vehicles> class VehiclePobOf : public TPoblacion
+class VehiclePob : public TPoblacion
 {
   public:
     using TPoblacion::TPoblacion;
     TGen* NuevoGen(std::shared_ptr<TEstructurasOptimizacion> workspace) override
     {
-        return new VehicleGenOf<Vehicles>(GetEngine(), std::move(workspace));
+        return new VehicleGen(GetEngine(), std::move(workspace));
     }
 };
 
-template <int Vehicles> class VehicleEngineOf : public TGenEngine
+class VehicleEngine : public TGenEngine
 {
   public:
-    using VehicleGen = VehicleGenOf<Vehicles>;
     using TGenEngine::TGenEngine;
     std::unique_ptr<TPoblacion> CreaPoblacion(const TParametrosPoblacion& block) override
     {
-        return std::make_unique<VehiclePobOf<Vehicles>>(block);
+        return std::make_unique<VehiclePob>(block);
     }
     // A point's 4 nearest on the circle; vehicles have none.
     std::vector<unsigned short> NearItems(const TGen&, int count) override
@@ -613,9 +612,6 @@ template <int Vehicles> class VehicleEngineOf : public TGenEngine
         return table;
     }
 };
-
-using VehicleGen = VehicleGenOf<3>;
-using VehicleEngine = VehicleEngineOf<3>;
 
 TEST(GenEngineTest, AVehicleThatNoSingleMovePaysForIsEmptiedIntoTheOthers)
 {
@@ -968,49 +964,6 @@ TEST(GenEngineTest, AnEmptiedOrderThatFitsNowhereTakesThePlaceOfANearOneThatFits
     EXPECT_EQ(plans[0], plans[1]);
 }
 
-// Vehicles 0 .. 3 and points 4 .. 13 (point k at item k + 4): vehicle 0 full with points 1 to 4
-// and 7, vehicle 1 with point 0 alone, vehicle 2 with points 5, 6, 8, 9, vehicle 3 empty. Point 0
-// is near points 1 and 2 only, and they and points 3 and 4 only near each other: the emptying
-// with ejection overloads vehicle 0 whichever of them point 0 replaces. Through the pool, point 7
-// makes room on vehicle 0 (the cheapest to take out), waits alone and joins vehicle 2 beside its
-// near points 6 and 8.
-TEST(GenEngineTest, APooledEmptyingRemovesAVehicleTheEjectionKeeps)
-{
-    using Engine = VehicleEngineOf<4>;
-    constexpr int kNear = 4;
-    const Sequence start{0, 5, 6, 7, 8, 11, 1, 4, 2, 9, 10, 12, 13, 3};
-    const std::vector<std::vector<unsigned short>> near = {
-        {},        {},     {},   {},          {5, 6},   {6, 4, 7},    {5, 7, 4, 8},
-        {6, 8, 5}, {7, 6}, {10}, {9, 11, 12}, {10, 12}, {11, 13, 10}, {12}};
-    std::vector<unsigned short> table(near.size() * kNear, TGenEngine::kNoNearItem);
-    for (std::size_t item = 0; item < near.size(); ++item)
-        std::copy(near[item].begin(), near[item].end(), table.begin() + item * kNear);
-    Engine engine(1);
-    TParametrosPoblacion block = LocalSearchOnly();
-    engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
-                      static_cast<int>(start.size()), static_cast<int>(start.size()), false,
-                      nullptr);
-    ASSERT_TRUE(engine.ImponeGen(start.data(), static_cast<int>(start.size())));
-    TGen& gene = *engine.GetCurrentPopulation()->GetGen(0);
-    const float before = gene.GetCoste();
-    EXPECT_FALSE(EmptyRunOf(gene, 4, table.data(), kNear, nullptr, nullptr, true));
-    gene.SetItems(start.data(), static_cast<int>(start.size()));
-    gene.EvaluateCost(1);
-    ASSERT_TRUE(EmptyRunThroughPool(gene, 4, table.data(), kNear, 5));
-    EXPECT_FLOAT_EQ(gene.Evaluate(1), gene.GetCoste());
-    EXPECT_LT(gene.GetCoste(), before - 10.0f); // a vehicle fewer, none over 5 points
-    const auto vehicleOf = [&gene](unsigned short item) {
-        int vehicle = -1;
-        for (int k = 0; k <= gene.Posicion(item); ++k)
-            if (gene.GetItems()[k] < 4)
-                vehicle = gene.GetItems()[k];
-        return vehicle;
-    };
-    EXPECT_EQ(vehicleOf(4), vehicleOf(5));
-    EXPECT_EQ(vehicleOf(11), vehicleOf(10));
-    EXPECT_EQ(vehicleOf(11), vehicleOf(12));
-}
-
 // Vehicles 0 .. 2 and points 3 .. 12 (VehicleGen), runs of 4, 2 and 4 points: the item of the
 // shortest run among the given ones, separators passed over.
 TEST(GenEngineTest, TheShortestRunIsTheFirstOfEquallyShortOnesAndSeparatorsHaveNone)
@@ -1047,8 +1000,7 @@ TEST(GenEngineTest, TheShortestRunIsTheFirstOfEquallyShortOnesAndSeparatorsHaveN
 // Perturbations that open and empty vehicles keep gene 0 never worse than its best so far and
 // find the same plan on every team, whenever the search after each empties vehicles, with
 // chain moves and growing perturbations, whichever vehicle the emptying takes, wherever
-// the moved points may go, whether an emptied point may eject another and whether vehicles are
-// also emptied through a pool.
+// the moved points may go and whether an emptied point may eject another.
 TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam)
 {
     const Sequence start{0, 3, 4, 5, 1, 6, 7, 8, 9, 10, 11, 12, 2};
@@ -1065,7 +1017,6 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
         Places places = Places::Near;
         bool eject = false;
         int walk = 0;
-        int removal = 0;
     };
     for (const Case& c :
          {Case{Emptying::EveryRound, 1, 0, 0}, Case{Emptying::Never, 1, 0, 0},
@@ -1074,12 +1025,11 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
           Case{Emptying::Once, 3, 2, 3, Emptied::ShortestDrawn},
           Case{Emptying::EveryRound, 3, 2, 3, Emptied::DrawnItem, Places::Both},
           Case{Emptying::EveryRound, 3, 2, 3, Emptied::ShortestNear, Places::Both, true},
-          Case{Emptying::Once, 3, 2, 3, Emptied::DrawnItem, Places::Near, true, 2},
-          Case{Emptying::Once, 3, 2, 3, Emptied::DrawnItem, Places::Both, true, 2, 2}}) {
+          Case{Emptying::Once, 3, 2, 3, Emptied::DrawnItem, Places::Near, true, 2}}) {
         const Emptying emptying = c.emptying;
-        SCOPED_TRACE(c.removal * 100000000 + c.walk * 10000000 + c.eject * 1000000 +
-                     static_cast<int>(c.places) * 100000 + static_cast<int>(c.emptied) * 10000 +
-                     static_cast<int>(emptying) * 1000 + c.chains * 100 + c.growth * 10 + c.stall);
+        SCOPED_TRACE(c.walk * 10000000 + c.eject * 1000000 + static_cast<int>(c.places) * 100000 +
+                     static_cast<int>(c.emptied) * 10000 + static_cast<int>(emptying) * 1000 +
+                     c.chains * 100 + c.growth * 10 + c.stall);
         std::vector<Sequence> plans;
         for (int threads : {1, 3}) {
             SCOPED_TRACE(threads);
@@ -1095,7 +1045,6 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
             engine.SetReinsertionPlaces(c.places);
             engine.SetEmptyingEjection(c.eject);
             engine.SetStallWalk(c.walk);
-            engine.SetVehicleRemoval(c.removal);
             TParametrosPoblacion block = LocalSearchOnly();
             engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
                               static_cast<int>(start.size()), static_cast<int>(start.size()), false,

@@ -166,7 +166,6 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadLocalSearchChains(shipped), 3);
     EXPECT_EQ(ReadLongestRunEmptied(shipped), 15);
     EXPECT_TRUE(ReadEmptyingEjection(shipped));
-    EXPECT_EQ(ReadVehicleRemoval(shipped), 0);
     EXPECT_EQ(ReadChainsAfterStall(shipped), 150);
     EXPECT_EQ(ReadStallWalk(shipped), 30);
     EXPECT_EQ(ReadShortestWalkingRun(shipped, 100), 2.0);
@@ -195,29 +194,6 @@ TEST(EngineStartTest, TheEmptyingEjectionComesFromTheGeneticSection)
         WriteFileBytes(file, c.text);
         trv::ClearProfileCache();
         EXPECT_EQ(ReadEmptyingEjection(file), c.eject);
-    }
-}
-
-// The vehicle removal's period is taken as written; absent or negative, none.
-TEST(EngineStartTest, TheVehicleRemovalComesFromTheGeneticSection)
-{
-    TempFolder folder;
-    const std::string file = (folder.Path() / "Config.ini").string();
-    const struct
-    {
-        const char* text;
-        int every;
-    } cases[] = {
-        {"[Algoritmo Genetico]\nPoblacion=30\n", 0},
-        {"[Algoritmo Genetico]\nEliminacion de vehiculos=0\n", 0},
-        {"[Algoritmo Genetico]\nEliminacion de vehiculos=4\n", 4},
-        {"[Algoritmo Genetico]\nEliminacion de vehiculos=-2\n", 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        WriteFileBytes(file, c.text);
-        trv::ClearProfileCache();
-        EXPECT_EQ(ReadVehicleRemoval(file), c.every);
     }
 }
 
