@@ -188,6 +188,20 @@ std::vector<unsigned short> FewPlacesPlan(COptimiserFixture& fixture, std::mt199
     return start;
 }
 
+// The plan less one order taken at random, the order in item; false where the position drawn
+// holds a vehicle.
+bool WithoutARandomOrder(const std::vector<unsigned short>& plan, int pairs, std::mt19937& random,
+                         std::vector<unsigned short>& rest, unsigned short& item)
+{
+    rest = plan;
+    const auto at = std::uniform_int_distribution<std::size_t>(1, rest.size() - 1)(random);
+    item = rest[at];
+    if (item < pairs)
+        return false;
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
+}
+
 // The block holding position.
 int OpenAt(const TDecodedSuffix& record, int position)
 {
@@ -212,12 +226,10 @@ TEST(DayAvailabilityTest, AnOrderAtAVehiclesEndCostsFromItsKeptEndWhatAWholeDeco
     int kept = 0;
     for (int insertion = 0; insertion < 100; ++insertion) {
         SCOPED_TRACE(insertion);
-        std::vector<unsigned short> rest = start;
-        const auto at = std::uniform_int_distribution<std::size_t>(1, rest.size() - 1)(random);
-        const unsigned short item = rest[at];
-        if (item < pairs)
+        std::vector<unsigned short> rest;
+        unsigned short item = 0;
+        if (!WithoutARandomOrder(start, pairs, random, rest, item))
             continue;
-        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(at));
         recorder.SetItems(rest.data(), static_cast<int>(rest.size()));
         recorder.RecordDecoding(suffix);
         const int p =
@@ -251,12 +263,10 @@ TEST(DayAvailabilityTest, AnInsertionDecodedAloneCostsWhatAWholeDecodingCosts)
 
     for (int insertion = 0; insertion < 300; ++insertion) {
         SCOPED_TRACE(insertion);
-        std::vector<unsigned short> rest = start;
-        const auto at = std::uniform_int_distribution<std::size_t>(1, rest.size() - 1)(random);
-        const unsigned short item = rest[at];
-        if (item < pairs)
+        std::vector<unsigned short> rest;
+        unsigned short item = 0;
+        if (!WithoutARandomOrder(start, pairs, random, rest, item))
             continue;
-        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(at));
         const auto n = static_cast<int>(rest.size());
         recorder.SetItems(rest.data(), n);
         recorder.RecordDecoding(suffix);
