@@ -139,10 +139,8 @@ struct TCandidateList
             items[static_cast<std::size_t>(stale)].version !=
                 versions[static_cast<std::size_t>(items[static_cast<std::size_t>(stale)].partner)])
             ++stale;
-        if (stale > 0) {
-            std::copy(items.begin() + stale, items.begin() + count, items.begin());
-            count -= stale;
-        }
+        std::copy(items.begin() + stale, items.begin() + count, items.begin());
+        count -= stale;
         return count > 0 ? &items[0] : nullptr;
     }
     bool LeftSomethingOut() const { return bound.distance < COrderClustering::kNoDistance; }
@@ -176,14 +174,6 @@ struct COrderClustering::TGroupTables
 {
     static constexpr int32_t kAdd = -1; // in a program: the last two sums are added
 
-    // A step of a program: an order's node and its column in the legs' view (-1 none), or kAdd.
-    // The column spares the walks a look-up of the node's place per step.
-    struct TStep
-    {
-        int32_t node = kAdd;
-        int32_t column = -1;
-    };
-
     const CModelDistances* distances = nullptr;
     // The matrices' cells read directly, where the distances offer them: the scans read
     // every pair of orders, many times over.
@@ -201,8 +191,8 @@ struct COrderClustering::TGroupTables
     int measuredClusters = -1;
     double meanDistance = 0;
     double meanDepotMean = 0;
-    std::vector<int> slots;                   // per id: its slot once merged; -1 one order
-    std::vector<std::vector<TStep>> programs; // per id: its merge history once merged
+    std::vector<int> slots;                     // per id: its slot once merged; -1 one order
+    std::vector<std::vector<int32_t>> programs; // per id: its merge history once merged
     // per slot: its sums with every slot; one way, with the slots up to its own only
     std::vector<std::vector<float>> slotSums;
     int slotCapacity = 0;
@@ -218,9 +208,6 @@ struct COrderClustering::TGroupTables
     int rowsInUse = 0;
     std::size_t rowBudget = 0; // the floats all rows together may hold
     bool symmetric = false;    // every sum the same both ways: one direction kept
-    // A merge's scratch, kept from merge to merge: no allocation per merge.
-    std::vector<int> mergedOthers; // the other merged clusters alive
-    std::vector<char> rescanMarks; // per position ahead of gone: its row to be scanned again
 
     // The node's row in the legs' view; none outside it.
     TLegRow LegRowOf(int node) const
@@ -248,56 +235,31 @@ struct COrderClustering::TGroupTables
     // The sum of a merged cluster with the node of a cluster of one order, in either direction.
     float ProgramSum(int id, int node, bool fromCluster) const
     {
-        float sum = 0;
-        ProgramSums<1>(id, &node, fromCluster, &sum);
-        return sum;
-    }
-    // The sums of a merged cluster with the nodes of Lanes clusters of one order, one walk of
-    // its history for all, each added as its own walk would.
-    template <std::size_t Lanes>
-    void ProgramSums(int id, const int* laneNodes, bool fromCluster, float* sums) const
-    {
         // A program holds no more sums at once than it has orders, half its steps: most fit on
         // this thread's stack. The others take one stack per thread, grown once.
         constexpr std::size_t kLocalSums = 64;
-        const std::vector<TStep>& program = programs[static_cast<std::size_t>(id)];
+        const std::vector<int32_t>& program = programs[static_cast<std::size_t>(id)];
         if (program.size() < 2 * kLocalSums) {
-            std::array<float, kLocalSums * Lanes> stack;
-            RunProgram<Lanes>(program, laneNodes, fromCluster, stack.data(), sums);
-            return;
+            std::array<float, kLocalSums> stack;
+            return RunProgram(program, node, fromCluster, stack.data());
         }
         thread_local std::vector<float> stack;
-        stack.resize(std::max(stack.size(), program.size() * Lanes));
-        RunProgram<Lanes>(program, laneNodes, fromCluster, stack.data(), sums);
+        stack.resize(std::max(stack.size(), program.size()));
+        return RunProgram(program, node, fromCluster, stack.data());
     }
-    template <std::size_t Lanes>
-    void RunProgram(const std::vector<TStep>& program, const int* laneNodes, bool fromCluster,
-                    float* stack, float* sums) const
+    float RunProgram(const std::vector<int32_t>& program, int node, bool fromCluster,
+                     float* stack) const
     {
-        // Read along each node's row where that gives the same km: towards the cluster, or
-        // either way when every leg is the same both ways.
-        const bool alongRow = !fromCluster || symmetric;
-        std::array<TLegRow, Lanes> rows{};
-        if (alongRow)
-            for (std::size_t lane = 0; lane < Lanes; ++lane)
-                rows[lane] = LegRowOf(laneNodes[lane]);
-        float* top = stack;
-        for (const TStep step : program) {
-            if (step.node == kAdd) {
-                top -= Lanes;
-                float* below = top - Lanes;
-                for (std::size_t lane = 0; lane < Lanes; ++lane)
-                    below[lane] += top[lane];
-                continue;
+        std::size_t top = 0;
+        for (const int32_t step : program) {
+            if (step == kAdd) {
+                --top;
+                stack[top - 1] += stack[top];
+            } else {
+                stack[top++] = fromCluster ? Km(step, node) : Km(node, step);
             }
-            for (std::size_t lane = 0; lane < Lanes; ++lane) {
-                const int node = laneNodes[lane];
-                const TDistanceCell* cell = LegCellAt(rows[lane], step.column);
-                top[lane] = !alongRow ? Km(step.node, node) : cell ? cell->km : Km(node, step.node);
-            }
-            top += Lanes;
         }
-        std::copy(stack, stack + Lanes, sums);
+        return stack[0];
     }
     // The sum of a cluster, merged or not, with the node of a cluster of one order.
     float PartSum(int id, int node, bool fromCluster) const
@@ -323,19 +285,6 @@ struct COrderClustering::TGroupTables
         const std::size_t column =
             static_cast<std::size_t>(columnOf[static_cast<std::size_t>(single)]);
         return sumRows[static_cast<std::size_t>(row)][RowIndex(column, fromCluster)];
-    }
-    // MergedSum of a merged cluster without a row with two clusters of one order, one walk
-    // of its history for both.
-    void MergedSumPair(int merged, int first, int second, bool fromCluster, float* sums) const
-    {
-        if (rowOf[static_cast<std::size_t>(merged)] >= 0) {
-            sums[0] = MergedSum(merged, first, fromCluster);
-            sums[1] = MergedSum(merged, second, fromCluster);
-            return;
-        }
-        const std::array<int, 2> pair{nodes[static_cast<std::size_t>(first)],
-                                      nodes[static_cast<std::size_t>(second)]};
-        ProgramSums<2>(merged, pair.data(), fromCluster, sums);
     }
     float Sum(int from, int to) const
     {
@@ -492,8 +441,8 @@ struct COrderClustering::TGroupTables
             return depth == 0 ? out : stack.data() + (depth - 1) * width;
         };
         std::size_t top = 0;
-        for (const TStep step : programs[at]) {
-            if (step.node == kAdd) {
+        for (const int32_t step : programs[at]) {
+            if (step == kAdd) {
                 --top;
                 float* sums = level(top - 1);
                 const float* added = level(top);
@@ -503,7 +452,7 @@ struct COrderClustering::TGroupTables
             }
             if (stack.size() < top * width)
                 stack.resize(top * width);
-            BlockKm(step.node, block, fromCluster, level(top));
+            BlockKm(step, block, fromCluster, level(top));
             ++top;
         }
     }
@@ -607,8 +556,7 @@ struct COrderClustering::TGroupTables
     void MakeProgram(int id)
     {
         if (slots[static_cast<std::size_t>(id)] < 0)
-            programs[static_cast<std::size_t>(id)] = {
-                {nodes[static_cast<std::size_t>(id)], legColumns[static_cast<std::size_t>(id)]}};
+            programs[static_cast<std::size_t>(id)] = {nodes[static_cast<std::size_t>(id)]};
     }
     double Distance(int first, int second, double& depotMean) const
     {
@@ -1115,8 +1063,7 @@ void COrderClustering::UpdateBestPartners(TGroupTables& tables, int kept, int go
     // candidates ran out while some were left out is scanned again. Kept's own row is scanned in
     // the same loop: one loop on the team less a merge.
     const int ahead = tables.PositionOf(gone);
-    std::vector<char>& rescan = tables.rescanMarks;
-    rescan.assign(static_cast<std::size_t>(ahead), 0);
+    std::vector<char> rescan(static_cast<std::size_t>(ahead), 0);
     const int keptVersion = tables.versions[static_cast<std::size_t>(kept)];
     // Its tables kept from merge to merge: new ones each time leave holes in the heap between
     // the rows of sums.
@@ -1176,8 +1123,7 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
     const bool fresh = keptSlot < 0;
     if (fresh)
         keptSlot = tables.TakeSlot();
-    std::vector<int>& others = tables.mergedOthers;
-    others.clear();
+    std::vector<int> others;
     double work = 0;
     for (const int other : tables.alive)
         if (tables.slots[static_cast<std::size_t>(other)] >= 0 && other != kept && other != gone) {
@@ -1210,10 +1156,10 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
         CompactColumns(tables);
     tables.MakeProgram(kept);
     tables.MakeProgram(gone);
-    std::vector<TGroupTables::TStep>& program = tables.programs[static_cast<std::size_t>(kept)];
-    std::vector<TGroupTables::TStep>& goneProgram = tables.programs[static_cast<std::size_t>(gone)];
+    std::vector<int32_t>& program = tables.programs[static_cast<std::size_t>(kept)];
+    std::vector<int32_t>& goneProgram = tables.programs[static_cast<std::size_t>(gone)];
     program.insert(program.end(), goneProgram.begin(), goneProgram.end());
-    program.push_back({});
+    program.push_back(TGroupTables::kAdd);
     goneProgram = {};
     tables.slots[static_cast<std::size_t>(kept)] = keptSlot;
     if (goneSlot >= 0) {
@@ -1226,20 +1172,6 @@ void COrderClustering::MergeSlotSums(TGroupTables& tables, int kept, int gone, i
                                      bool fresh, const std::vector<int>& others, std::size_t first,
                                      std::size_t last) const
 {
-    // Two clusters of one order merging: each other cluster's history walked once for both.
-    const bool pairWalks = fresh && tables.slots[static_cast<std::size_t>(gone)] < 0;
-    const auto add = [&](float& sum, int other, bool fromCluster) {
-        if (pairWalks) {
-            std::array<float, 2> sums;
-            tables.MergedSumPair(other, kept, gone, fromCluster, sums.data());
-            sum = sums[0];
-            sum += sums[1];
-            return;
-        }
-        if (fresh)
-            sum = fromCluster ? tables.Sum(other, kept) : tables.Sum(kept, other);
-        sum += fromCluster ? tables.Sum(other, gone) : tables.Sum(gone, other);
-    };
     for (std::size_t i = first; i < last; ++i) {
         if (i + kAhead < last) {
             const int ahead = others[i + kAhead];
@@ -1252,9 +1184,16 @@ void COrderClustering::MergeSlotSums(TGroupTables& tables, int kept, int gone, i
         const int other = others[i];
         const int otherSlot = tables.slots[static_cast<std::size_t>(other)];
         // One way, out and in are one cell.
-        add(tables.SlotSum(keptSlot, otherSlot), other, false);
-        if (!tables.symmetric)
-            add(tables.SlotSum(otherSlot, keptSlot), other, true);
+        float& out = tables.SlotSum(keptSlot, otherSlot);
+        if (fresh)
+            out = tables.Sum(kept, other);
+        out += tables.Sum(gone, other);
+        if (tables.symmetric)
+            continue;
+        float& in = tables.SlotSum(otherSlot, keptSlot);
+        if (fresh)
+            in = tables.Sum(other, kept);
+        in += tables.Sum(other, gone);
     }
 }
 
