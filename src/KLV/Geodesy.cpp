@@ -8,9 +8,6 @@
 namespace {
 
 constexpr double kSemiMajorAxisKm = 6378.137;
-constexpr double kSemiMinorAxisKm = 6356.752314245179;
-constexpr double kFlattening = 0.003352810664747574;
-constexpr double kEccentricity = 0.08181919084262157;
 constexpr double kEccentricitySquared = 0.00669437999014133;
 constexpr double kAxisRatioFourth = 0.9866560547431698; // (b/a)⁴
 constexpr double kSemiMajorAxisSquared = 40680631.59076899;
@@ -40,15 +37,6 @@ double GeodeticFromGeocentric(double tanGeocentric, double primeVertical, double
 
 } // namespace
 
-void InitWgs84Ellipsoid(TGeoCoordinate& record)
-{
-    record.semiMajorAxis = kSemiMajorAxisKm;
-    record.semiMinorAxis = kSemiMinorAxisKm;
-    record.flattening = kFlattening;
-    record.eccentricity = kEccentricity;
-    record.eccentricitySquared = kEccentricitySquared;
-}
-
 void EcefToGeodetic(TGeoCoordinate& record)
 {
     const double x = record.X;
@@ -58,7 +46,6 @@ void EcefToGeodetic(TGeoCoordinate& record)
     const double planar = std::sqrt(x * x + y * y);
     record.longitude =
         std::fabs(x) + std::fabs(y) < 1e-10 ? 0.0 : std::atan2(y, x) * kRadiansToDegrees;
-    InitWgs84Ellipsoid(record);
 
     if (planar < 1e-10) {
         record.latitude = z < 0 ? -90.0 : 90.0;

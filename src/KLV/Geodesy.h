@@ -23,28 +23,21 @@ class CDoublePoint
 };
 
 // One coordinate in either form: geographic (form 1: X longitude, Y latitude) or ECEF (X, Y, Z
-// in km), with the ellipsoid it is converted on.
+// in km). The conversions work on the WGS84 ellipsoid, whose constants are not held per point:
+// every place of an order, its lines and the nodes carry one of these.
 struct TGeoCoordinate
 {
-    double semiMajorAxis = 0;       // a, km
-    double semiMinorAxis = 0;       // b, km
-    double flattening = 0;          // f
-    double eccentricity = 0;        // e
-    double eccentricitySquared = 0; // e²
-    int kind = 2;                   // not read by the conversions
+    int kind = 2; // not read by the conversions
+    int form = 1; // 1 geographic, anything else ECEF
     double X = kNotLocatedCoordinate;
     double Y = kNotLocatedCoordinate;
     double Z = kNotLocatedCoordinate;
     double longitude = kNotLocatedCoordinate; // degrees, east positive
     double latitude = kNotLocatedCoordinate;  // degrees, north positive
     double height = 0;                        // km above the ellipsoid
-    int form = 1;                             // 1 geographic, anything else ECEF
 };
 
-// Sets the five ellipsoid fields to WGS84.
-void InitWgs84Ellipsoid(TGeoCoordinate& record);
-
-// From X, Y, Z sets longitude, latitude and height (and the ellipsoid fields).
+// From X, Y, Z sets longitude, latitude and height.
 void EcefToGeodetic(TGeoCoordinate& record);
 
 // The geodetic latitude (degrees) of a geocentric latitude (degrees) at a height (km).

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 class CDriver;
@@ -119,36 +120,52 @@ struct TStopTexts
     std::string escobaDrivers;     // "STOP_POINT_CONDUCTORES_CON_ESCOBA"
 };
 
-// A stop's TStopTexts, held apart: a decoded plan has a stop per order and almost none has these
-// texts, so a stop without them keeps one null pointer instead of four strings. Copies are deep.
-class CStopTexts
+// A value a stop rarely has, held apart: a decoded plan has a stop per order and almost none
+// has its texts or messages, so a stop without one keeps a null pointer. Copies are deep.
+template <class T> class CHeldApart
 {
   public:
-    CStopTexts() = default;
-    CStopTexts(const CStopTexts& other) { *this = other; }
-    CStopTexts(CStopTexts&&) noexcept = default;
-    CStopTexts& operator=(const CStopTexts& other)
+    CHeldApart() = default;
+    CHeldApart(const CHeldApart& other) { *this = other; }
+    CHeldApart(CHeldApart&&) noexcept = default;
+    CHeldApart& operator=(const CHeldApart& other)
     {
         if (this != &other)
-            m_texts = other.m_texts ? std::make_unique<TStopTexts>(*other.m_texts) : nullptr;
+            m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
         return *this;
     }
-    CStopTexts& operator=(CStopTexts&&) noexcept = default;
+    CHeldApart& operator=(CHeldApart&&) noexcept = default;
 
-    // Empty texts when none were given.
-    const TStopTexts& Read() const { return m_texts ? *m_texts : kNone; }
-    // The texts to change, made on first use.
-    TStopTexts& Edit()
+    // An empty value when none was given.
+    const T& Read() const { return m_value ? *m_value : kNone; }
+    // The value to change, made on first use.
+    T& Edit()
     {
-        if (!m_texts)
-            m_texts = std::make_unique<TStopTexts>();
-        return *m_texts;
+        if (!m_value)
+            m_value = std::make_unique<T>();
+        return *m_value;
     }
-    bool Any() const { return m_texts != nullptr; }
+    bool Any() const { return m_value != nullptr; }
 
   private:
-    static inline const TStopTexts kNone{};
-    std::unique_ptr<TStopTexts> m_texts;
+    static inline const T kNone{};
+    std::unique_ptr<T> m_value;
+};
+
+using CStopTexts = CHeldApart<TStopTexts>;
+
+// The reasons behind a stop's valid flags, read and appended to as a text.
+class CStopMessages : public CHeldApart<std::string>
+{
+  public:
+    CStopMessages& operator+=(std::string_view text)
+    {
+        if (!text.empty())
+            Edit().append(text);
+        return *this;
+    }
+    bool empty() const { return Read().empty(); }
+    operator const std::string&() const { return Read(); }
 };
 
 // One stop of a trip: where, when, what is handled there and what went wrong. Times are minutes
@@ -205,8 +222,8 @@ class CStopPoint
     float emptyKmRatio = 0;        // "KMENVACIO_VS_KM"
     int32_t emptyTanks = 0;        // "EMPTY_TANKS"
     const void* link = nullptr;    // kept by the decoding, not owned
-    std::string messages;          // the reasons behind the valid flags
-    int32_t counter = 0;           // kept by the decoding
+    CStopMessages messages;
+    int32_t counter = 0; // kept by the decoding
     // Which rule the flags and messages report, set by the decoding's checks; 0 none.
     int32_t reason = 0;
 };

@@ -38,7 +38,6 @@ TEST(Geodesy, EcefEdgeCases)
         EXPECT_NEAR(record.longitude, item.longitude, 1e-9) << item.x << "," << item.z;
         EXPECT_NEAR(record.latitude, item.latitude, 1e-9) << item.x << "," << item.z;
         EXPECT_NEAR(record.height, item.height, 1e-6) << item.x << "," << item.z;
-        EXPECT_DOUBLE_EQ(record.semiMajorAxis, 6378.137);
     }
 }
 
@@ -65,8 +64,7 @@ TEST(Geodesy, RecoversAPointBuiltFromItsGeodeticCoordinates)
 
 TEST(Geodesy, LatitudesAndRadii)
 {
-    TGeoCoordinate record;
-    InitWgs84Ellipsoid(record);
+    const TGeoCoordinate record;
     EXPECT_NEAR(GeocentricToGeodeticLatitude(record, 0, 0), 0, 1e-12);
     EXPECT_NEAR(GeocentricToGeodeticLatitude(record, 45, 0),
                 std::atan(1 / (1 - 0.00669437999014133)) * 180 / std::acos(-1.0), 1e-9);

@@ -54,7 +54,7 @@ TEST_F(PlanSnapshotTest, AnAttachedPlanIsPublishedAsTheIncumbentDecodesIt)
                 EXPECT_FLOAT_EQ(stops[s].km, stop.km);
                 EXPECT_EQ(stops[s].node, stop.place ? stop.place->nodeIndex : -1);
                 EXPECT_EQ(stops[s].place, stop.place);
-                EXPECT_EQ(snapshot->Message(stops[s]), stop.messages);
+                EXPECT_EQ(snapshot->Message(stops[s]), stop.messages.Read());
                 EXPECT_EQ(stops[s].subtrip, stop.subTripNumber);
                 servedStops += IsOrderStopType(stop.type) ? 1 : 0;
             }
@@ -229,7 +229,7 @@ TEST(PlanSnapshotRead, AStopKeepsItsArrivalWaitAndReasonsAndThePairItsSpan)
         stop.order = spec.order;
         stop.start = spec.start;
         stop.end = spec.end;
-        stop.messages = spec.messages;
+        stop.messages += spec.messages;
     }
     TPlanSnapshot snapshot;
     ReadPlanSnapshot(decoded, false, snapshot);

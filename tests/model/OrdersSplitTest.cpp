@@ -37,7 +37,7 @@ class OrdersSplitTest : public CleanFleetTest
         order.plan.index = Orders().GetSize() - 1;
         order.Text(ORDER_CODE) = code;
         order.requirements.Init(ModelContext().requirementDefinitions.GetSize());
-        order.customer.location.coordinates = {-3.7, 40.4};
+        order.customer.location.coordinates = {.longitude = -3.7, .latitude = 40.4};
         auto* line = new COrderLine;
         line->productCode = "P";
         line->productName = "PRODUCT";
@@ -58,7 +58,8 @@ class OrdersSplitTest : public CleanFleetTest
     {
         CResources& fleet = Resources();
         CTruck* truck = fleet.trucks.GetOrAdd(name);
-        truck->base.coordinates = truck->endBase.coordinates = {-3.7, 40.4};
+        truck->base.coordinates =
+            truck->endBase.coordinates = {.longitude = -3.7, .latitude = 40.4};
         CTrailer* trailer = fleet.trailers.GetOrAdd("R" + name);
         trailer->code = "R" + name;
         CDriver* driver = fleet.drivers.AddNew();

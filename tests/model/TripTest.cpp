@@ -204,6 +204,30 @@ TEST_F(TripTest, ColoursFollowCopiesFlagsAndRejections)
     EXPECT_EQ(explanation, "mask 64");
 }
 
+// Almost no decoded stop has messages, so a stop keeps none until one is written; a copy's
+// messages are its own, and the stop's reasons show them.
+TEST_F(TripTest, StopMessagesAreAppendedAndCopiedApart)
+{
+    CStopPoint stop;
+    stop.type = STOP_LOAD;
+    stop.messages += "";
+    EXPECT_TRUE(stop.messages.empty());
+    EXPECT_FALSE(stop.messages.Any()) << "an empty text needs no storage";
+
+    stop.messages += "late";
+    stop.messages += std::string("\r\n");
+    CStopPoint copy = stop;
+    copy.messages += "again";
+    EXPECT_EQ(static_cast<const std::string&>(stop.messages), "late\r\n");
+    EXPECT_EQ(static_cast<const std::string&>(copy.messages), "late\r\nagain");
+
+    std::string reasons;
+    stop.GetColors(nullptr, scope, TStateColors(), &reasons);
+    EXPECT_EQ(reasons, "late\r\n");
+    copy = CStopPoint();
+    EXPECT_TRUE(copy.messages.empty());
+}
+
 TEST_F(TripTest, OrderColourOfDeliveriesAndCollectionsOnly)
 {
     TStateColors colors;

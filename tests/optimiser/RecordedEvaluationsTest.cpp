@@ -59,7 +59,7 @@ void AppendStop(std::string& line, const CStopPoint& stop)
                   stop.tripNumber, stop.subTripNumber);
     line += text;
     if (!stop.messages.empty())
-        line += " \"" + stop.messages + "\"";
+        line += " \"" + stop.messages.Read() + "\"";
     line += "]";
 }
 

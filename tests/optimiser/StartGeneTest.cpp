@@ -299,11 +299,12 @@ TEST(StartGeneTest, AFixedOrderIsForcedIntoItsPlannersTrip)
                        : Translate("BadAsignedGenericMsg");
         const std::string own = TranslateFormat("BadAssignedMsg", reason);
         if (c.customerLimit) {
-            EXPECT_EQ(forced->messages.find(own), std::string::npos);
-            EXPECT_NE(forced->messages.find(TranslateFormat("WarningIncompatNumMaxClientes", 1, 2)),
+            EXPECT_EQ(forced->messages.Read().find(own), std::string::npos);
+            EXPECT_NE(forced->messages.Read().find(
+                          TranslateFormat("WarningIncompatNumMaxClientes", 1, 2)),
                       std::string::npos);
         } else {
-            EXPECT_EQ(forced->messages, own + "\r\n");
+            EXPECT_EQ(forced->messages.Read(), own + "\r\n");
         }
     }
 }

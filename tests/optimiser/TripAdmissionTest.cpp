@@ -568,7 +568,8 @@ TEST(TripAdmissionTest, AClosingTripNotesItsLoadStops)
                     if (stop.type == STOP_LOAD) {
                         ++loads;
                         EXPECT_EQ(stop.order, pointToPoint ? order : -1);
-                        if (stop.messages.find(Translate("AvisoCargaPedido")) != std::string::npos)
+                        if (stop.messages.Read().find(Translate("AvisoCargaPedido")) !=
+                            std::string::npos)
                             ++noted;
                     }
             EXPECT_EQ(loads, 1);
