@@ -208,9 +208,6 @@ struct COrderClustering::TGroupTables
     int rowsInUse = 0;
     std::size_t rowBudget = 0; // the floats all rows together may hold
     bool symmetric = false;    // every sum the same both ways: one direction kept
-    // The sizes and depot sums of the two clusters of the merge under way, as they were.
-    std::array<double, 2> mergedSizes{};
-    std::array<double, 2> mergedDepots{};
 
     // The node's row in the legs' view; none outside it.
     TLegRow LegRowOf(int node) const
@@ -667,48 +664,10 @@ struct COrderClustering::TRowScan
         int from = 0;        // positions in alive
         int to = 0;
     };
-    // A merged cluster's scan may pass over the partners after gone whose distance provably
-    // comes after the row's eighth: its two parts' old distances bound the merged one from below.
-    struct TMergeBound
-    {
-        bool active = false;
-        int gone = 0;
-        double keptSize = 0;
-        double keptDepot = 0;
-        double keptLeast = 0; // kept's old distance to a partner its list does not hold
-        double goneSize = 0;
-        double goneDepot = 0;
-        double goneLeast = 0;
-        double eighth = COrderClustering::kNoDistance; // the seeds' eighth closest, if as many
-        std::vector<int> seeds;                        // ids measured ahead of the scan, ascending
-
-        // At most the merged distance to a partner of size and depotSum whose old distances are
-        // at least the leasts; kNoDistance when it has none.
-        double LowerBound(double size, double depotSum) const
-        {
-            if (keptLeast >= COrderClustering::kNoDistance ||
-                goneLeast >= COrderClustering::kNoDistance)
-                return COrderClustering::kNoDistance;
-            if (keptLeast < 0 || goneLeast < 0)
-                return -kUnreachable;
-            const auto mean = [](double depot, double members) {
-                return std::max(depot / members, kLeastDepotMean);
-            };
-            // The merged sum is the two old sums added in a float: the margin covers its
-            // rounding and the doubles' far below it.
-            constexpr double kMargin = 1 - 1e-6;
-            const double keptPart = keptSize * mean(keptDepot + depotSum, keptSize + size);
-            const double gonePart = goneSize * mean(goneDepot + depotSum, goneSize + size);
-            const double merged = (keptSize + goneSize) * mean(keptDepot + goneDepot + depotSum,
-                                                               keptSize + goneSize + size);
-            return (keptPart * keptLeast + gonePart * goneLeast) * kMargin / merged;
-        }
-    };
     std::vector<int> ids;
     std::vector<TPart> parts;
     std::vector<TCandidateList> bests; // per part
     double work = 0;
-    TMergeBound merge;
 };
 
 COrderClustering::COrderClustering(int threadCount, int threadPriority)
@@ -1077,11 +1036,6 @@ void COrderClustering::MergeClusters(int a, int b, int group)
     std::vector<TCluster>& clusters = m_groups[static_cast<std::size_t>(group)].clusters;
     const int kept = tables.alive[static_cast<std::size_t>(a)];
     const int gone = tables.alive[static_cast<std::size_t>(b)];
-    for (const std::size_t part : {0, 1}) {
-        const auto id = static_cast<std::size_t>(part == 0 ? kept : gone);
-        tables.mergedSizes[part] = tables.sizes[id];
-        tables.mergedDepots[part] = tables.depotSums[id];
-    }
     MergeSums(tables, kept, gone);
     tables.sizes[static_cast<std::size_t>(kept)] += tables.sizes[static_cast<std::size_t>(gone)];
     tables.depotSums[static_cast<std::size_t>(kept)] +=
@@ -1117,7 +1071,6 @@ void COrderClustering::UpdateBestPartners(TGroupTables& tables, int kept, int go
         m_keptScan = std::make_unique<TRowScan>();
     TRowScan& keptScan = *m_keptScan;
     PlanScan(tables, {kept}, keptScan);
-    SeedMergedScan(tables, kept, gone, keptScan);
     const auto update = [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t position = begin; position < end; ++position) {
             if (position + kAhead < end)
@@ -1311,46 +1264,6 @@ void COrderClustering::PlanScan(const TGroupTables& tables, std::vector<int> ids
     }
     scan.ids = std::move(ids);
     scan.bests.assign(scan.parts.size(), {});
-    scan.merge.active = false;
-    scan.merge.seeds.clear();
-}
-
-void COrderClustering::SeedMergedScan(const TGroupTables& tables, int kept, int gone,
-                                      TRowScan& scan) const
-{
-    // The partners after gone that kept's or gone's list holds are measured first, into a part
-    // of their own: once eight are, the scan passes over the others whose bound is farther.
-    TRowScan::TMergeBound& merge = scan.merge;
-    const TCandidateList& keptList = tables.candidates[static_cast<std::size_t>(kept)];
-    const TCandidateList& goneList = tables.candidates[static_cast<std::size_t>(gone)];
-    merge.active = true;
-    merge.gone = gone;
-    merge.keptSize = tables.mergedSizes[0];
-    merge.goneSize = tables.mergedSizes[1];
-    merge.keptDepot = tables.mergedDepots[0];
-    merge.goneDepot = tables.mergedDepots[1];
-    merge.keptLeast = keptList.bound.distance;
-    merge.goneLeast = goneList.bound.distance;
-    merge.seeds.clear();
-    for (const TCandidateList* list : {&keptList, &goneList})
-        for (int item = 0; item < list->count; ++item) {
-            const TCandidate& candidate = list->items[static_cast<std::size_t>(item)];
-            if (candidate.partner > gone &&
-                candidate.version == tables.versions[static_cast<std::size_t>(candidate.partner)])
-                merge.seeds.push_back(candidate.partner);
-        }
-    std::sort(merge.seeds.begin(), merge.seeds.end());
-    merge.seeds.erase(std::unique(merge.seeds.begin(), merge.seeds.end()), merge.seeds.end());
-    TCandidateList seeded;
-    const TGroupTables::TRowReader reader(tables, kept);
-    for (const int seed : merge.seeds)
-        seeded.Offer(
-            {reader.Distance(seed), seed, tables.versions[static_cast<std::size_t>(seed)]});
-    merge.eighth = seeded.count == TCandidateList::kSize
-                       ? seeded.items[TCandidateList::kSize - 1].distance
-                       : kNoDistance;
-    scan.parts.push_back({0, 0, 0});
-    scan.bests.push_back(seeded);
 }
 
 void COrderClustering::ScanPart(const TGroupTables& tables, TRowScan& scan, std::size_t part) const
@@ -1359,32 +1272,12 @@ void COrderClustering::ScanPart(const TGroupTables& tables, TRowScan& scan, std:
     const int id = scan.ids[range.row];
     TCandidateList& best = scan.bests[part];
     const TGroupTables::TRowReader reader(tables, id);
-    const TRowScan::TMergeBound& merge = scan.merge;
-    auto seed = merge.seeds.begin();
     for (int position = range.from; position < range.to; ++position) {
         if (position + kAhead < range.to)
             tables.PrefetchSum(id, tables.alive[static_cast<std::size_t>(position + kAhead)]);
         const int other = tables.alive[static_cast<std::size_t>(position)];
-        const auto at = static_cast<std::size_t>(other);
-        if (merge.active && other > merge.gone) {
-            while (seed != merge.seeds.end() && *seed < other)
-                ++seed;
-            if (seed != merge.seeds.end() && *seed == other)
-                continue; // measured ahead
-            // Strictly after this part's eighth (or the seeds'): never among the row's eight,
-            // and the bound says so to the candidates offered later.
-            const double eighth =
-                std::min(merge.eighth, best.count == TCandidateList::kSize
-                                           ? best.items[TCandidateList::kSize - 1].distance
-                                           : kNoDistance);
-            const double least = merge.LowerBound(tables.sizes[at], tables.depotSums[at]);
-            if (least > eighth) {
-                if (least < kNoDistance)
-                    best.bound = std::min(best.bound, TCandidate{least, -1, 0});
-                continue;
-            }
-        }
-        best.Offer({reader.Distance(other), other, tables.versions[at]});
+        best.Offer(
+            {reader.Distance(other), other, tables.versions[static_cast<std::size_t>(other)]});
     }
 }
 

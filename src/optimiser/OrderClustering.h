@@ -91,9 +91,6 @@ class COrderClustering
     void PlanScan(const TGroupTables& tables, std::vector<int> ids, TRowScan& scan) const;
     void ScanPart(const TGroupTables& tables, TRowScan& scan, std::size_t part) const;
     void FinishScan(TGroupTables& tables, const TRowScan& scan) const;
-    // Makes the scan of kept's row after its merge with gone pass over the partners whose
-    // distance provably comes after the row's closest ones.
-    void SeedMergedScan(const TGroupTables& tables, int kept, int gone, TRowScan& scan) const;
     // The mean distance of the group's clusters; the first scan also finds every row's partners.
     void MeasureRows(TGroupTables& tables, bool firstScan) const;
     // The first scan's row at position row of a group whose clusters all have one order.
