@@ -192,7 +192,8 @@ void TGenEngine::ReiniciaEstructuras()
     m_searchGenes.clear();
     m_fruitlessPerturbations = 0;
     m_fruitlessInAll = 0;
-    EndWalk();
+    m_walk.clear();
+    m_walkGate = 0;
     for (TPoblacion* population : {m_current, m_next, m_betters.get()})
         population->AsignaEstructuras();
     for (TGen* gene : {m_incumbent.get(), m_best.get(), m_first.get()})
@@ -1477,19 +1478,6 @@ std::pair<int, int> RunAt(const TGen& gene, int at, const unsigned short* table,
 }
 } // namespace
 
-namespace {
-// The items of the run holding item; none for a separator or an item out of gene.
-std::vector<unsigned short> RunItems(const TGen& gene, unsigned short item,
-                                     const unsigned short* table, int near)
-{
-    const int at = gene.Posicion(item);
-    if (at >= gene.GetLength() || IsSeparator(item, table, near))
-        return {};
-    const auto [first, end] = RunAt(gene, at, table, near);
-    return {gene.GetItems() + first, gene.GetItems() + end};
-}
-} // namespace
-
 bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near,
                 const TPlaceTrials* trials, const TPlaceTables* places, bool eject)
 {
@@ -1650,15 +1638,9 @@ std::vector<unsigned short> TGenEngine::PerturbedItems(const TGen& gene, int cou
             movable.push_back(gene.GetItems()[p]);
     if (movable.size() < 2)
         return {};
-    // A walk from an emptied vehicle stirs where its orders went, which may break a rule.
-    std::vector<unsigned short> walked;
-    for (const unsigned short item : m_walkItems)
-        if (gene.Posicion(item) < gene.GetLength())
-            walked.push_back(item);
-    const std::vector<unsigned short>& drawnFrom = walked.empty() ? movable : walked;
     const int draw = m_random.Next();
     const unsigned short seed =
-        drawnFrom[static_cast<std::size_t>(Scaled(draw, static_cast<int>(drawnFrom.size())))];
+        movable[static_cast<std::size_t>(Scaled(draw, static_cast<int>(movable.size())))];
     std::vector<unsigned short> items{seed};
     // Breadth first from the seed, so that a strong perturbation stays one region of the plan.
     for (std::size_t from = 0; from < items.size() && static_cast<int>(items.size()) < count;
@@ -1703,8 +1685,7 @@ int TGenEngine::StallWalk() const
     return std::max(m_stallWalk, static_cast<int>(std::lround(scaled)));
 }
 
-void TGenEngine::FollowWalk(EPerturbationKind kind, const TGen* trial, float bestCost,
-                            const std::vector<unsigned short>& emptied)
+void TGenEngine::FollowWalk(EPerturbationKind kind, const TGen* trial, float bestCost)
 {
     if (m_stallWalk <= 0 ||
         (m_knownRunningSeconds > 0.0 && m_knownRunningSeconds < m_shortestWalkingRun))
@@ -1718,35 +1699,20 @@ void TGenEngine::FollowWalk(EPerturbationKind kind, const TGen* trial, float bes
     if (!m_walk.empty()) {
         if (cost < m_walkCost)
             walkFrom();
-        else if (++m_walkFruitless >= StallWalk())
-            EndWalk();
+        else if (++m_walkFruitless >= StallWalk()) {
+            m_walk.clear();
+            m_walkGate = 0;
+        }
         return;
     }
     if (cost < bestCost) {
         m_walkGate = 0;
         return;
     }
-    if (++m_walkGate < StallWalk())
-        return;
-    // A vehicle fewer may break a rule at first: the walk is there to mend it.
-    if (m_fewerVehiclesWalk && kind == EPerturbationKind::EmptyVehicle && trial &&
-        !emptied.empty()) {
-        walkFrom();
-        m_walkItems = emptied;
-        return;
-    }
     // A cost above twice the plan's is a broken rule, not a detour.
-    if (kind == EPerturbationKind::OpenVehicle && cost < 2.0f * bestCost) {
+    if (++m_walkGate >= StallWalk() && kind == EPerturbationKind::OpenVehicle &&
+        cost < 2.0f * bestCost)
         walkFrom();
-        m_walkItems.clear();
-    }
-}
-
-void TGenEngine::EndWalk()
-{
-    m_walk.clear();
-    m_walkItems.clear();
-    m_walkGate = 0;
 }
 
 void TGenEngine::Perturb()
@@ -1770,15 +1736,9 @@ void TGenEngine::Perturb()
     trial.SetCoste(std::numeric_limits<float>::max());
     const int near = m_localSearchNeighbours;
     const unsigned short* table = m_nearItems.data();
-    EPerturbationKind kind = NextPerturbationKind();
-    // A walk of a vehicle fewer would end at once on a vehicle opened for its late orders.
-    if (kind == EPerturbationKind::OpenVehicle && WalkingFewer())
-        kind = EPerturbationKind::Relocate;
+    const EPerturbationKind kind = NextPerturbationKind();
     const unsigned short emptied =
         kind == EPerturbationKind::EmptyVehicle ? EmptiedRunItem(trial, moved) : moved.front();
-    const std::vector<unsigned short> emptiedRun = kind == EPerturbationKind::EmptyVehicle
-                                                       ? RunItems(trial, emptied, table, near)
-                                                       : std::vector<unsigned short>{};
     const TPlaceTables places = ReinsertionPlaces();
     LocalSearchPass(
         1, TThreadTeam::ESchedule::Dynamic,
@@ -1816,7 +1776,7 @@ void TGenEngine::Perturb()
         m_focus.clear();
     }
     m_searchTarget = 0;
-    FollowWalk(kind, placed ? &trial : nullptr, bestBefore, emptiedRun);
+    FollowWalk(kind, placed ? &trial : nullptr, bestBefore);
     population.OrdenaBurbuja(size);
     if (population.GetGen(0)->GetCoste() < bestBefore)
         m_fruitlessPerturbations = 0;
@@ -1913,7 +1873,8 @@ void TGenEngine::Revalora()
     m_searchGenes.clear();
     m_fruitlessPerturbations = 0;
     m_fruitlessInAll = 0;
-    EndWalk();
+    m_walk.clear();
+    m_walkGate = 0;
     section.LeaveStepFunc("TGenEngine::Revalora");
     PublishBest();
 }

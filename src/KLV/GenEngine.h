@@ -275,16 +275,6 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int StallWalk() const;
     // Whether the perturbations start from a walk's plan now (SetStallWalk).
     bool Walking() const { return !m_walk.empty(); }
-    // With on, the walk (SetStallWalk) may also start from a perturbation that empties a
-    // vehicle, whatever it costs (a late order included): while it lasts no perturbation opens a
-    // vehicle, and the relocations start from the emptied vehicle's items, so the search has the
-    // time to make the plan of one vehicle fewer keep to the rules and then shorten it. A vehicle
-    // fewer costs more at first than any single step of a cost-led search wins back. Off: only
-    // an opened vehicle starts a walk.
-    void SetFewerVehiclesWalk(bool on) { m_fewerVehiclesWalk = on; }
-    bool GetFewerVehiclesWalk() const { return m_fewerVehiclesWalk; }
-    // Whether the walk now goes on from an emptied vehicle (SetFewerVehiclesWalk).
-    bool WalkingFewer() const { return !m_walk.empty() && !m_walkItems.empty(); }
     // With on, each parallel loop of the search waits only for the threads that came while it
     // was open (TThreadTeam::EJoin::OnTime); off, for every thread. What a loop computes does
     // not depend on which threads share it.
@@ -495,17 +485,14 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // An item of the run the emptying perturbation empties on gene, moved the perturbation's
     // items (SetEmptiedVehicle).
     unsigned short EmptiedRunItem(const TGen& gene, const std::vector<unsigned short>& moved);
-    // count items of gene for a perturbation: a drawn item with near ones (one of the emptied
-    // vehicle's on a walk from one), then its nearest in gene, then theirs, nearest first.
+    // count items of gene for a perturbation: a drawn item with near ones, then its nearest in
+    // gene, then theirs, nearest first.
     std::vector<unsigned short> PerturbedItems(const TGen& gene, int count);
     // The plan the next perturbation starts from: the walk's (SetStallWalk) or gene 0's.
     std::vector<unsigned short> PerturbationStart() const;
     // Keeps or ends the walk after a perturbation of kind whose result is trial (null: it
-    // found no place for some item), gene 0 having cost bestCost before it (SetStallWalk);
-    // emptied holds the items of the run an emptying perturbation emptied.
-    void FollowWalk(EPerturbationKind kind, const TGen* trial, float bestCost,
-                    const std::vector<unsigned short>& emptied);
-    void EndWalk();
+    // found no place for some item), gene 0 having cost bestCost before it (SetStallWalk).
+    void FollowWalk(EPerturbationKind kind, const TGen* trial, float bestCost);
     // The focus on the items of gene whose neighbours in the sequence differ from reference's,
     // whatever the focus setting.
     void FocusOnChanges(const TGen& gene, const std::vector<unsigned short>& reference);
@@ -596,9 +583,6 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     std::vector<unsigned short> m_walk;
     float m_walkCost = 0.0f;
     int m_walkFruitless = 0;
-    bool m_fewerVehiclesWalk = false;
-    // The emptied run's items of a walk from an emptied vehicle (empty: none).
-    std::vector<unsigned short> m_walkItems;
     EPerturbationEmptying m_perturbationEmptying = EPerturbationEmptying::EveryRound;
     // The gene the local search passes work on: 0 but in SearchAroundBest.
     int m_searchTarget = 0;

@@ -265,11 +265,6 @@ int ReadStallWalk(const std::string& configFile)
     return ReadCount("Vehiculo abierto tras estancamiento", configFile);
 }
 
-bool ReadFewerVehiclesWalk(const std::string& configFile)
-{
-    return ReadCount("Vehiculo vaciado tras estancamiento", configFile) == 1;
-}
-
 double ReadShortestWalkingRun(const std::string& configFile, int orders)
 {
     return ReadCount("Vehiculo abierto ejecucion minima", configFile) * std::max(orders, 0) / 100.0;
@@ -599,7 +594,6 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetEmptyingEjection(ReadEmptyingEjection(config));
     engine->SetChainsAfterStall(ReadChainsAfterStall(config));
     engine->SetStallWalk(ReadStallWalk(config));
-    engine->SetFewerVehiclesWalk(ReadFewerVehiclesWalk(config));
     engine->SetShortestWalkingRun(ReadShortestWalkingRun(config, orders));
     engine->SetStallWalkPerSecond(ReadStallWalkPerSecond(config, orders));
     const TLongRunChains longRun = ReadLongRunChains(config, orders);

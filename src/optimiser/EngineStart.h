@@ -123,10 +123,6 @@ bool ReadEmptyingEjection(const std::string& configFile);
 // vehicle opened, each result kept when cheaper, until n in a row are not
 // (TGenEngine::SetStallWalk); 0 (the default, and any negative value) always from the best gene.
 int ReadStallWalk(const std::string& configFile);
-// Key "Vehiculo vaciado tras estancamiento" of the same section: 1 lets that walk also start from
-// a perturbation that empties a vehicle, whatever it costs (TGenEngine::SetFewerVehiclesWalk); 0
-// (the default, and any other value) only from an opened vehicle.
-bool ReadFewerVehiclesWalk(const std::string& configFile);
 // Key "Vehiculo abierto ejecucion minima" of the same section (seconds per 100 orders): on a plan
 // of orders, a run known at its start to last less than that starts no such walk
 // (TGenEngine::SetShortestWalkingRun); 0 (the default, and any negative value) every run walks.

@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-#include <random>
 #include <set>
 #include <thread>
 #include <utility>
@@ -1292,127 +1290,3 @@ TEST(GenEngineTest, UnderAStopAGenerationDecodesNothingAndChangesNothing)
     EXPECT_FALSE(EmptyRunOf(gene, 4, table, 4));
     EXPECT_EQ(engine.GetProgress().evaluations, evaluations);
 }
-
-namespace {
-// The circle's vehicles again, each point now due among the first few its vehicle serves: a
-// point served later costs 100, and there is no bound on a vehicle's points.
-class DueGen : public TGen
-{
-  public:
-    static inline std::array<int, VehicleGen::kPoints> due{};
-
-    DueGen(IGenEngine* engine, std::shared_ptr<TEstructurasOptimizacion> workspace)
-        : TGen(engine, VehicleGen::kVehicles + VehicleGen::kPoints, std::move(workspace))
-    {
-    }
-
-    float Evaluate(int) override
-    {
-        float cost = 0.0f;
-        int served = 0;
-        int last = -1;
-        for (int k = 0; k < GetLength(); ++k) {
-            const int item = GetItems()[k];
-            if (item < VehicleGen::kVehicles) {
-                served = 0;
-                last = -1;
-                continue;
-            }
-            const int point = item - VehicleGen::kVehicles;
-            cost += last >= 0 ? VehicleGen::Chord(last, point) : 10.0f;
-            ++served;
-            if (served > due[static_cast<std::size_t>(point)])
-                cost += 100.0f;
-            last = point;
-        }
-        SetCoste(cost);
-        return cost;
-    }
-};
-
-class DuePob : public TPoblacion
-{
-  public:
-    using TPoblacion::TPoblacion;
-    TGen* NuevoGen(std::shared_ptr<TEstructurasOptimizacion> workspace) override
-    {
-        return new DueGen(GetEngine(), std::move(workspace));
-    }
-};
-
-class DueEngine : public VehicleEngine
-{
-  public:
-    using VehicleEngine::VehicleEngine;
-    std::unique_ptr<TPoblacion> CreaPoblacion(const TParametrosPoblacion& block) override
-    {
-        return std::make_unique<DuePob>(block);
-    }
-};
-
-// The vehicles a gene of the circle's vehicles uses: its runs holding a point.
-int UsedRuns(const TGen& gene)
-{
-    int used = 0;
-    for (int k = 0; k < gene.GetLength(); ++k)
-        used += gene.GetItems()[k] >= VehicleGen::kVehicles &&
-                (k == 0 || gene.GetItems()[k - 1] < VehicleGen::kVehicles);
-    return used;
-}
-
-// Plans on three vehicles whose every vehicle emptied leaves a point late: the search that
-// walks from an emptied vehicle mends that plan and ends on two, cheaper, where the search that
-// walks only from opened ones stays on three. Gene 0 never gets dearer, and every team finds
-// the same plan.
-TEST(GenEngineTest, AWalkFromAnEmptiedVehicleEndsOnFewerVehicles)
-{
-    const struct
-    {
-        std::array<int, VehicleGen::kPoints> due;
-        Sequence start;
-    } cases[] = {
-        {{4, 5, 2, 5, 6, 3, 3, 2, 4, 6}, {0, 12, 5, 1, 6, 8, 11, 7, 2, 4, 10, 3, 9}},
-        {{4, 3, 4, 3, 5, 2, 4, 2, 3, 5}, {0, 5, 11, 4, 12, 1, 7, 6, 10, 2, 8, 3, 9}},
-        {{4, 3, 6, 5, 5, 4, 2, 3, 3, 2}, {0, 6, 11, 3, 7, 1, 8, 4, 9, 2, 5, 10, 12}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.start));
-        DueGen::due = c.due;
-        std::vector<Sequence> walked;
-        for (int threads : {1, 3}) {
-            SCOPED_TRACE(threads);
-            std::vector<Sequence> plans;
-            std::vector<int> vehicles;
-            std::vector<float> costs;
-            for (bool fewer : {false, true}) {
-                DueEngine engine(threads);
-                engine.SetLocalSearchNeighbours(4);
-                engine.SetPerturbation(2);
-                engine.SetVehiclePerturbation(1);
-                engine.SetStallWalk(2);
-                engine.SetFewerVehiclesWalk(fewer);
-                TParametrosPoblacion block = LocalSearchOnly();
-                const auto length = static_cast<int>(c.start.size());
-                engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block), length,
-                                  length, false, nullptr);
-                ASSERT_TRUE(engine.ImponeGen(c.start.data(), length));
-                float best = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
-                for (int generation = 0; generation < 30; ++generation) {
-                    engine.Generacion();
-                    const float cost = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
-                    ASSERT_LE(cost, best);
-                    best = cost;
-                }
-                const TGen& gene0 = *engine.GetCurrentPopulation()->GetGen(0);
-                plans.emplace_back(gene0.GetItems(), gene0.GetItems() + gene0.GetLength());
-                vehicles.push_back(UsedRuns(gene0));
-                costs.push_back(best);
-            }
-            EXPECT_EQ(vehicles, (std::vector<int>{3, 2}));
-            EXPECT_LT(costs[1], costs[0]);
-            walked.push_back(plans[1]);
-        }
-        EXPECT_EQ(walked[0], walked[1]);
-    }
-}
-} // namespace

@@ -170,7 +170,6 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadStallWalk(shipped), 30);
     EXPECT_EQ(ReadShortestWalkingRun(shipped, 100), 2.0);
     EXPECT_EQ(ReadStallWalkPerSecond(shipped, 100), 0.0);
-    EXPECT_FALSE(ReadFewerVehiclesWalk(shipped));
     EXPECT_EQ(ReadLongRunChains(shipped, 100).seconds, 0.0);
 }
 
@@ -198,9 +197,9 @@ TEST(EngineStartTest, TheEmptyingEjectionComesFromTheGeneticSection)
     }
 }
 
-// The walk after a stall takes the count as written; absent or negative, none; it starts from an
-// emptied vehicle too only at 1. Its shortest run is seconds per 100 orders, scaled up by the
-// plan's orders, its count per second one of 100 orders, scaled down; absent or negative, 0.
+// The walk after a stall takes the count as written; absent or negative, none. Its shortest
+// run is seconds per 100 orders, scaled up by the plan's orders, its count per second one of 100
+// orders, scaled down; absent or negative, 0.
 TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
 {
     TempFolder folder;
@@ -211,7 +210,6 @@ TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
         int walk;
         double shortestRun;
         double perSecond = 0.0;
-        bool fewer = false;
     } cases[] = {
         {"[Algoritmo Genetico]\nPoblacion=30\n", 0, 0.0},
         {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento=0\n", 0, 0.0},
@@ -221,9 +219,6 @@ TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
         {"[Algoritmo Genetico]\nVehiculo abierto ejecucion minima=-2\n", 0, 0.0},
         {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento por segundo=2\n", 0, 0.0, 2.0},
         {"[Algoritmo Genetico]\nVehiculo abierto tras estancamiento por segundo=-2\n", 0, 0.0},
-        {"[Algoritmo Genetico]\nVehiculo vaciado tras estancamiento=1\n", 0, 0.0, 0.0, true},
-        {"[Algoritmo Genetico]\nVehiculo vaciado tras estancamiento=0\n", 0, 0.0},
-        {"[Algoritmo Genetico]\nVehiculo vaciado tras estancamiento=2\n", 0, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -234,7 +229,6 @@ TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
         EXPECT_EQ(ReadShortestWalkingRun(file, 250), c.shortestRun * 2.5);
         EXPECT_EQ(ReadStallWalkPerSecond(file, 100), c.perSecond);
         EXPECT_EQ(ReadStallWalkPerSecond(file, 400), c.perSecond / 4);
-        EXPECT_EQ(ReadFewerVehiclesWalk(file), c.fewer);
     }
 }
 
