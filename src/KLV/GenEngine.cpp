@@ -1515,6 +1515,16 @@ bool OpenRunWith(TGen& gene, const std::vector<unsigned short>& moved, const uns
     return true;
 }
 
+bool RuinRegion(TGen& gene, const std::vector<unsigned short>& moved, const unsigned short* table,
+                int near, const TPlaceTables& places, const TPlaceTrials* trials)
+{
+    // Every place an item is tried at leaves the parked run the same, so its cost, however
+    // high, does not sway the choice. Without an empty run the items move where the others
+    // still stand.
+    OpenRunWith(gene, moved, table, near);
+    return RelocateEach(gene, moved, places, near, trials);
+}
+
 TGenEngine::EPerturbationKind TGenEngine::NextPerturbationKind()
 {
     const int every = m_vehiclePerturbation;
@@ -1655,6 +1665,17 @@ std::vector<unsigned short> TGenEngine::PerturbedItems(const TGen& gene, int cou
     return items;
 }
 
+std::vector<unsigned short> TGenEngine::RuinOrder(const std::vector<unsigned short>& moved)
+{
+    std::vector<unsigned short> order = moved;
+    if (m_regionRuin != ERegionRuin::Shuffled)
+        return order;
+    for (int i = static_cast<int>(order.size()) - 1; i > 0; --i)
+        std::swap(order[static_cast<std::size_t>(i)],
+                  order[static_cast<std::size_t>(Scaled(m_random.Next(), i + 1))]);
+    return order;
+}
+
 void TGenEngine::FocusOnChanges(const TGen& gene, const std::vector<unsigned short>& reference)
 {
     std::size_t values = static_cast<std::size_t>(std::max(m_itemBound, 1));
@@ -1740,15 +1761,19 @@ void TGenEngine::Perturb()
     const unsigned short emptied =
         kind == EPerturbationKind::EmptyVehicle ? EmptiedRunItem(trial, moved) : moved.front();
     const TPlaceTables places = ReinsertionPlaces();
+    const std::vector<unsigned short> ruined =
+        kind == EPerturbationKind::Relocate ? RuinOrder(moved) : moved;
     LocalSearchPass(
         1, TThreadTeam::ESchedule::Dynamic,
-        [this, &moved, table, near, kind, emptied, &places](TGen& gene, std::int64_t) {
+        [this, &moved, &ruined, table, near, kind, emptied, &places](TGen& gene, std::int64_t) {
             switch (kind) {
             case EPerturbationKind::OpenVehicle:
                 return OpenRunWith(gene, moved, table, near);
             case EPerturbationKind::EmptyVehicle:
                 return EmptyRunOf(gene, emptied, table, near, PlaceTrials(), &places);
             default:
+                if (m_regionRuin != ERegionRuin::Off)
+                    return RuinRegion(gene, ruined, table, near, places, PlaceTrials());
                 return RelocateEach(gene, moved, places, near, PlaceTrials());
             }
         },
