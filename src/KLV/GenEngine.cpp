@@ -1402,9 +1402,11 @@ bool CheapestEjection(TGen& gene, const std::vector<unsigned short>& start, int 
 // place. The gene ends evaluated. With eject, an item whose cheapest place raises the cost by
 // more than the whole gene cost at the start (a broken rule, not a detour) may instead take the
 // place of a near item that fits elsewhere (CheapestEjection), when that is cheaper, and where
-// neither keeps to the rules the answer is false at once.
+// neither keeps to the rules the answer is false at once. With besideMovers, an item whose near
+// items all still move goes beside them instead.
 bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const TPlaceTables& places,
-                  int near, const TPlaceTrials* trials, bool eject = false)
+                  int near, const TPlaceTrials* trials, bool eject = false,
+                  bool besideMovers = false)
 {
     const int length = gene.GetLength();
     std::vector<unsigned short> start;
@@ -1431,6 +1433,9 @@ bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const TPla
             return false;
         const int from = static_cast<int>(at - start.begin());
         PlacesOf(start, from, places, near, inRun, targets);
+        if (targets.empty() && besideMovers)
+            PlacesOf(
+                start, from, places, near, [](unsigned short) { return false; }, targets);
         bool placed = CheapestPlace(gene, start, from, targets, trials, chosen, chosenCost);
         if (eject && (!placed || chosenCost - cost > startCost) &&
             CheapestEjection(gene, start, from, places, near, inRun, trials, ejection,
@@ -1774,7 +1779,8 @@ void TGenEngine::Perturb()
             default:
                 if (m_regionRuin != ERegionRuin::Off)
                     return RuinRegion(gene, ruined, table, near, places, PlaceTrials());
-                return RelocateEach(gene, moved, places, near, PlaceTrials());
+                return RelocateEach(gene, moved, places, near, PlaceTrials(), false,
+                                    m_relocationBesideMovers);
             }
         },
         true);

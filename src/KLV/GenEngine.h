@@ -268,6 +268,11 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     };
     void SetRegionRuin(ERegionRuin ruin) { m_regionRuin = ruin; }
     ERegionRuin GetRegionRuin() const { return m_regionRuin; }
+    // With on, an item of a relocating perturbation (moved each in turn) whose near items all
+    // move too goes beside them; off, the perturbation then finds no place and changes nothing,
+    // as a grown one (SetPerturbationGrowth) over a region wider than the near items mostly does.
+    void SetRelocationBesideMovers(bool on) { m_relocationBesideMovers = on; }
+    bool GetRelocationBesideMovers() const { return m_relocationBesideMovers; }
     // With perturbations above 0 and a count above 0: once count perturbations from gene 0
     // have left it as it was, the next one that opens a vehicle is kept whatever it costs (as
     // long as it breaks no rule), and the perturbations start from that plan instead, each
@@ -596,6 +601,7 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int m_longestRunEmptied = 0;
     bool m_emptyingEjection = false;
     ERegionRuin m_regionRuin = ERegionRuin::Off;
+    bool m_relocationBesideMovers = false;
     int m_stallWalk = 0;
     double m_shortestWalkingRun = 0.0;
     double m_stallWalkPerSecond = 0.0;

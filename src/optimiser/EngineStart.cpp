@@ -272,6 +272,11 @@ TGenEngine::ERegionRuin ReadRegionRuin(const std::string& configFile)
     }
 }
 
+bool ReadRelocationBesideMovers(const std::string& configFile)
+{
+    return ReadCount("Perturbacion junto a movidos", configFile) == 1;
+}
+
 int ReadStallWalk(const std::string& configFile)
 {
     return ReadCount("Vehiculo abierto tras estancamiento", configFile);
@@ -605,6 +610,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetLongestRunEmptied(ReadLongestRunEmptied(config));
     engine->SetEmptyingEjection(ReadEmptyingEjection(config));
     engine->SetRegionRuin(ReadRegionRuin(config));
+    engine->SetRelocationBesideMovers(ReadRelocationBesideMovers(config));
     engine->SetChainsAfterStall(ReadChainsAfterStall(config));
     engine->SetStallWalk(ReadStallWalk(config));
     engine->SetShortestWalkingRun(ReadShortestWalkingRun(config, orders));

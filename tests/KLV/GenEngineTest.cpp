@@ -1069,6 +1069,7 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
         bool eject = false;
         int walk = 0;
         Ruin ruin = Ruin::Off;
+        bool besideMovers = false;
     };
     for (const Case& c :
          {Case{Emptying::EveryRound, 1, 0, 0}, Case{Emptying::Never, 1, 0, 0},
@@ -1080,12 +1081,14 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
           Case{Emptying::Once, 3, 2, 3, Emptied::DrawnItem, Places::Near, true, 2},
           Case{Emptying::EveryRound, 1, 0, 0, Emptied::DrawnItem, Places::Near, false, 0,
                Ruin::InOrder},
-          Case{Emptying::Once, 3, 2, 3, Emptied::DrawnItem, Places::Both, true, 2,
-               Ruin::Shuffled}}) {
+          Case{Emptying::Once, 3, 2, 3, Emptied::DrawnItem, Places::Both, true, 2, Ruin::Shuffled},
+          Case{Emptying::EveryRound, 3, 2, 3, Emptied::DrawnItem, Places::Near, false, 0, Ruin::Off,
+               true}}) {
         const Emptying emptying = c.emptying;
-        SCOPED_TRACE(static_cast<int>(c.ruin) * 100000000 + c.walk * 10000000 + c.eject * 1000000 +
-                     static_cast<int>(c.places) * 100000 + static_cast<int>(c.emptied) * 10000 +
-                     static_cast<int>(emptying) * 1000 + c.chains * 100 + c.growth * 10 + c.stall);
+        SCOPED_TRACE(c.besideMovers * 1000000000 + static_cast<int>(c.ruin) * 100000000 +
+                     c.walk * 10000000 + c.eject * 1000000 + static_cast<int>(c.places) * 100000 +
+                     static_cast<int>(c.emptied) * 10000 + static_cast<int>(emptying) * 1000 +
+                     c.chains * 100 + c.growth * 10 + c.stall);
         std::vector<Sequence> plans;
         for (int threads : {1, 3}) {
             SCOPED_TRACE(threads);
@@ -1102,6 +1105,7 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
             engine.SetEmptyingEjection(c.eject);
             engine.SetStallWalk(c.walk);
             engine.SetRegionRuin(c.ruin);
+            engine.SetRelocationBesideMovers(c.besideMovers);
             TParametrosPoblacion block = LocalSearchOnly();
             engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
                               static_cast<int>(start.size()), static_cast<int>(start.size()), false,
@@ -1179,6 +1183,38 @@ TEST(GenEngineTest, FruitlessPerturbationsGrowInStepsAndStartOverSmall)
         EXPECT_EQ(chains, c.chains);
         engine.Revalora();
         EXPECT_EQ(engine.LocalSearchChains(), 1);
+    }
+}
+
+// A perturbation of a region wider than the near items: its drawn point's near points all move
+// too, so it has nowhere to go and the perturbation changes nothing, unless it may go beside
+// them; then the moved points are searched around, gene 0 staying the best plan.
+TEST(GenEngineTest, AWidePerturbationMovesItsPointsOnlyBesideTheMovers)
+{
+    // Two full vehicles along the circle: nothing is cheaper.
+    const Sequence optimum{0, 3, 4, 5, 6, 7, 1, 8, 9, 10, 11, 12, 2};
+    for (const bool beside : {false, true}) {
+        SCOPED_TRACE(beside);
+        VehicleEngine engine(1);
+        engine.SetLocalSearchNeighbours(4);
+        engine.SetPerturbation(6);
+        engine.SetRelocationBesideMovers(beside);
+        TParametrosPoblacion block = LocalSearchOnly();
+        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                          static_cast<int>(optimum.size()), static_cast<int>(optimum.size()), false,
+                          nullptr);
+        ASSERT_TRUE(engine.ImponeGen(optimum.data(), static_cast<int>(optimum.size())));
+        const float best = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
+        // Gene 0's own searches first: nothing to gain.
+        for (int generation = 0; generation < 2; ++generation)
+            engine.Generacion();
+        const std::int64_t before = engine.GetProgress().evaluations;
+        for (int generation = 0; generation < 5; ++generation) {
+            engine.Generacion();
+            ASSERT_EQ(engine.GetCurrentPopulation()->GetGen(0)->GetCoste(), best);
+        }
+        const std::int64_t evaluations = engine.GetProgress().evaluations - before;
+        EXPECT_EQ(evaluations > 0, beside);
     }
 }
 

@@ -167,6 +167,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadLongestRunEmptied(shipped), 15);
     EXPECT_TRUE(ReadEmptyingEjection(shipped));
     EXPECT_EQ(ReadRegionRuin(shipped), TGenEngine::ERegionRuin::Off);
+    EXPECT_FALSE(ReadRelocationBesideMovers(shipped));
     EXPECT_EQ(ReadChainsAfterStall(shipped), 150);
     EXPECT_EQ(ReadStallWalk(shipped), 30);
     EXPECT_EQ(ReadShortestWalkingRun(shipped, 100), 2.0);
@@ -222,6 +223,30 @@ TEST(EngineStartTest, TheRegionRuinComesFromTheGeneticSection)
         WriteFileBytes(file, c.text);
         trv::ClearProfileCache();
         EXPECT_EQ(ReadRegionRuin(file), c.ruin);
+    }
+}
+
+// A relocating perturbation's order whose near orders all move goes beside them only with the
+// key at 1.
+TEST(EngineStartTest, TheRelocationBesideMoversComesFromTheGeneticSection)
+{
+    TempFolder folder;
+    const std::string file = (folder.Path() / "Config.ini").string();
+    const struct
+    {
+        const char* text;
+        bool beside;
+    } cases[] = {
+        {"[Algoritmo Genetico]\nPoblacion=30\n", false},
+        {"[Algoritmo Genetico]\nPerturbacion junto a movidos=0\n", false},
+        {"[Algoritmo Genetico]\nPerturbacion junto a movidos=1\n", true},
+        {"[Algoritmo Genetico]\nPerturbacion junto a movidos=2\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFileBytes(file, c.text);
+        trv::ClearProfileCache();
+        EXPECT_EQ(ReadRelocationBesideMovers(file), c.beside);
     }
 }
 
