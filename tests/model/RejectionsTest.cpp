@@ -19,6 +19,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -553,6 +554,148 @@ TEST_F(RejectionsTest, AManyThreadPassWritesEveryCellAsItsOwnCheck)
     EXPECT_EQ(Rejections().FoundRejection(), anyRejected);
     // Without requirement definitions no pair weighs more than another.
     EXPECT_EQ(Rejections().GetPreferentRejection(kOrders - 1, kPairs - 1), 0);
+}
+
+// A full pass computes a cell's shared part once for pairs of equal attributes. Pairs that
+// differ from a base pair in one attribute each, and copies equal in all, must get the cells a
+// pass of their own row alone (where no pair shares) gives them.
+TEST_F(RejectionsTest, PairsOfEqualAttributesShareAPassWithoutChangingACell)
+{
+    CUserParameters& parameters = UserParameters();
+    parameters.QuantitiesControl = parameters.Tanks = parameters.TransportCard = 1;
+    parameters.SchedulingTime = parameters.OutOfDate = parameters.RespectPreFixedResource = 1;
+    CListaCondicionantes& definitions = ModelContext().requirementDefinitions;
+    CCondicionante& cold = *definitions.NewElement();
+    cold.name = "Cold";
+    cold.type = REQ_TYPE_BOOL;
+
+    auto base = [](CLorryDriver& pair) {
+        pair.requirements.Init(1);
+        pair.requirements.SetValue(0, 1);
+        pair.availableDays = 3;
+        pair.cardProvince = 28;
+        Locate(pair.cardLocation, 0, 0);
+        pair.GetTrailer()->allowedProductTypes = 3;
+        return &pair;
+    };
+    const std::vector<std::pair<const char*, std::function<void(CLorryDriver&)>>> variants = {
+        {"deactivated", [](CLorryDriver& p) { p.SetDeactivated(true); }},
+        {"frozen", [](CLorryDriver& p) { p.SetFrozen(true); }},
+        {"not located", [](CLorryDriver& p) { p.GetTruck()->base = TLocationData(); }},
+        {"requirements", [](CLorryDriver& p) { p.requirements.SetValue(0, 0); }},
+        {"available days", [](CLorryDriver& p) { p.availableDays = 1; }},
+        {"card type", [](CLorryDriver& p) { p.transportCardType = 1; }},
+        {"national card",
+         [](CLorryDriver& p) {
+             p.internationalCard = 0;
+             p.cardLocation.country = 34;
+         }},
+        {"card province",
+         [](CLorryDriver& p) {
+             p.transportCardType = 1;
+             p.cardProvince = 8;
+         }},
+        {"local card radius",
+         [](CLorryDriver& p) {
+             p.transportCardType = 2;
+             p.localCardRadius = 5000;
+         }},
+        {"local card place",
+         [](CLorryDriver& p) {
+             p.transportCardType = 2;
+             Locate(p.cardLocation, 0, 0.3);
+         }},
+        {"truck warehouse",
+         [](CLorryDriver& p) {
+             p.transportCardType = 2;
+             Locate(p.GetTruck()->warehouse, 0, 0.45);
+         }},
+        {"hitch", [](CLorryDriver& p) { p.GetTruck()->trailerHitch = 1; }},
+        {"towed", [](CLorryDriver& p) { p.GetTrailer()->towedClass = 1; }},
+        {"in bulk", [](CLorryDriver& p) { p.GetTrailer()->inBulk = 1; }},
+        {"product types", [](CLorryDriver& p) { p.GetTrailer()->allowedProductTypes = 1; }},
+        {"capacity", [](CLorryDriver& p) { p.GetTrailer()->overloadedCapacity[0] = 100; }},
+        {"volume", [](CLorryDriver& p) { p.GetTrailer()->overloadedCapacity[1] = 100; }},
+        {"minimum", [](CLorryDriver& p) { p.GetTrailer()->minimumCapacity[0] = 50; }},
+        {"no trailer", [](CLorryDriver& p) { p.lorry->trailer = nullptr; }},
+    };
+    // Equal in every attribute but their own: codes, plates, drivers.
+    for (const char* name : {"B0", "B1", "B2"})
+        base(AddPair(name, std::string("D") + name));
+    base(AddPair("B3"));
+    for (std::size_t v = 0; v < variants.size(); ++v)
+        variants[v].second(*base(AddPair("V" + std::to_string(v), "E" + std::to_string(v))));
+
+    const std::vector<std::function<void(COrder&)>> orders = {
+        [](COrder&) {},
+        [](COrder& o) { o.lines.header.totalQuantity = 500; },
+        [](COrder& o) { o.lines.header.totalVolume = 1500; },
+        [](COrder& o) { o.lines.header.totalQuantity = 20; },
+        [](COrder& o) { o.requirements.SetValue(0, 0); },
+        [](COrder& o) { o.customer.location.openingHours.firstDay = 2; },
+        [](COrder& o) {
+            o.lines.Add(new COrderLine);
+            o.lines[0]->typeBit = 2;
+        },
+        [](COrder& o) {
+            o.customer.location.country = 351;
+            o.customer.province = 8;
+        },
+        [](COrder& o) { Locate(o.customer.location, 0, 0.2); },
+        [](COrder& o) { o.plan.deactivated = 1; },
+        [](COrder& o) { o.customer.location = TLocationData(); },
+        [](COrder& o) {
+            o.plan.assignedPairRow = 1;
+            o.Text(ASSIGNED_TRUCK) = "B1";
+        },
+        [](COrder& o) { o.plan.assignedDriverRow = 2; },
+        [](COrder& o) { o.permissionLists[PERMISSION_ALLOWED_DRIVERS].Add("DB0"); },
+        [](COrder& o) { o.permissionLists[PERMISSION_NON_ALLOWED_RESOURCES].Add("RB2"); },
+        [](COrder& o) { o.Text(PREFIXED_RESOURCE) = "RB3"; },
+    };
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        COrder& order = AddOrder("O" + std::to_string(i));
+        order.customer.province = order.warehouseProvince = 28;
+        order.requirements.SetValue(0, 1);
+        Locate(order.customer.location, 0, 0.1);
+        orders[i](order);
+    }
+    Init();
+    Rejections().SetUserRejection(3, 2, true);
+    Rejections().SetRejections(false, -1, -1, false);
+
+    const int rows = Resources().pairs.GetSize();
+    const int columns = static_cast<int>(orders.size());
+    struct TCell
+    {
+        uint32_t mask;
+        int rejected, driver, preferent, second;
+        bool operator==(const TCell&) const = default;
+    };
+    auto cell = [this](int i, int r) {
+        CRejections& tables = Rejections();
+        return TCell{tables.GetRejectionMask(i, r, false, true),
+                     tables.GetAllRejections().GetBit(i, r),
+                     tables.GetDriverRejections().GetBit(i, r), tables.GetPreferentRejection(i, r),
+                     tables.GetSecondPreferentRejection(i, r)};
+    };
+    std::vector<TCell> shared;
+    for (int r = 0; r < rows; ++r)
+        for (int i = 0; i < columns; ++i)
+            shared.push_back(cell(i, r));
+    std::set<uint32_t> masks;
+    for (int r = 0; r < rows; ++r) {
+        SCOPED_TRACE(r < 4 ? "a base copy" : variants[static_cast<std::size_t>(r - 4)].first);
+        Rejections().SetRejections(false, -1, r, false);
+        for (int i = 0; i < columns; ++i) {
+            const TCell& got = shared[static_cast<std::size_t>(r * columns + i)];
+            EXPECT_TRUE(got == cell(i, r)) << "order " << i;
+            EXPECT_EQ(got.mask, Rejections().ComputeRejectionMask(i, r, false, true, true, 0));
+            masks.insert(got.mask);
+        }
+    }
+    // The fixture reaches many reasons, not a table of zeros.
+    EXPECT_GE(masks.size(), 12u);
 }
 
 TEST_F(RejectionsTest, ReasonTexts)
