@@ -130,22 +130,9 @@ uint32_t CRejections::ComputeRejectionMask(const COrder& order, const CLorryDriv
                                            bool withLorryState, int requirementMode,
                                            CRejectionGene::CTankTrial* trial)
 {
-    if (IsTowed(pair))
-        return 0;
-    return ClassMask(order, pair, keepNotLocated, withLorryState, requirementMode, trial) |
-           PairMask(order, pair, dropUserBit, withLorryState);
-}
-
-bool CRejections::IsTowed(const CLorryDriver& pair)
-{
     const CTrailer* trailer = pair.GetTrailer();
-    return trailer && trailer->towedClass != 0;
-}
-
-uint32_t CRejections::ClassMask(const COrder& order, const CLorryDriver& pair, bool keepNotLocated,
-                                bool withLorryState, int requirementMode,
-                                CRejectionGene::CTankTrial* trial)
-{
+    if (trailer && trailer->towedClass != 0)
+        return 0;
     uint32_t mask = order.plan.deactivated ? REJECT_DEACTIVATED_ORDER : 0u;
     mask |= CheckNoFit(order, pair, trial);
     mask |= CheckRequirements(order, pair, requirementMode);
@@ -154,21 +141,13 @@ uint32_t CRejections::ClassMask(const COrder& order, const CLorryDriver& pair, b
     if (UserParameters().TransportCard != 0)
         mask |= CheckTransportCard(order, pair);
     if (withLorryState)
-        mask |= CheckLorryState(order, pair);
+        mask |= CheckLorryState(order, pair) | CheckAssignedOtherResource(order, pair);
+    mask |= CheckAllowedResources(order, pair, withLorryState);
     if (keepNotLocated) {
         mask |= CheckNotLocated(order);
         if (pair.IsNotLocated())
             mask |= REJECT_LORRY_NOT_LOCATED;
     }
-    return mask;
-}
-
-uint32_t CRejections::PairMask(const COrder& order, const CLorryDriver& pair, bool dropUserBit,
-                               bool withLorryState) const
-{
-    uint32_t mask = CheckAllowedResources(order, pair, withLorryState);
-    if (withLorryState)
-        mask |= CheckAssignedOtherResource(order, pair);
     if (!dropUserBit && IsUserRejected(order.plan.index, pair.row))
         mask |= REJECT_USER;
     return mask | CheckWarehouseRejected(order, pair);

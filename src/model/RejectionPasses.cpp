@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -514,42 +513,30 @@ void CRejections::DeactivateWareHouseRejectedLorries()
 // ---- The passes -----------------------------------------------------------------------------
 
 bool CRejections::RejectCell(const COrder& order, int i, const CLorryDriver& pair, int r,
-                             const TClassCell& cell, bool& found)
+                             bool& found, CRejectionGene::CTankTrial* trial)
 {
-    const uint32_t mask = cell.towed ? 0u : cell.mask | PairMask(order, pair, false, true);
+    const CListaCondicionantes& definitions = ModelContext().requirementDefinitions;
+    const uint32_t mask = ComputeRejectionMask(order, pair, false, true, true, 0, trial);
     if (mask != 0)
         found = true;
     const bool rejected = AdjustedMask(order, pair, mask) != 0;
     PutBit(m_allRejections, i, r, rejected);
     const size_t index =
         static_cast<size_t>(r) * static_cast<size_t>(m_orders) + static_cast<size_t>(i);
+    // Without requirement definitions every weight is 0: those tables stay empty.
     if (index < m_preferent.size()) {
-        m_preferent[index] = cell.preferent;
-        m_secondPreferent[index] = cell.secondPreferent;
+        m_preferent[index] =
+            definitions.CompareValues(pair.requirements, order.requirements, true, false, false);
+        m_secondPreferent[index] =
+            definitions.CompareValues(pair.requirements, order.requirements, true, true, false);
     }
     m_masks.Set(index, mask);
-    bool driverRejected = cell.driverRequirements;
+    bool driverRejected =
+        definitions.CompareValues(pair.requirements, order.requirements, false, true, false) != 0;
     if (!driverRejected && order.plan.assignedDriverRow != -1 && pair.driver)
         driverRejected = pair.driver->pairRow != order.plan.assignedDriverRow;
     PutBit(m_driverRejections, i, r, driverRejected);
     return rejected;
-}
-
-int CRejections::RejectOrder(int i, const TPairClasses& classes, CRejectionGene::CTankTrial* trial,
-                             bool& found)
-{
-    const COrder& order = *ModelContext().orders[i];
-    const CLorriesDrivers& pairs = Resources().pairs;
-    const bool weighs = WeighsRequirements();
-    int accepting = 0;
-    for (int c = 0; c < classes.Count(); ++c) {
-        const std::span<const int> rows = classes.Rows(c);
-        const TClassCell cell = ClassCell(order, *pairs[rows.front()], weighs, trial);
-        for (const int r : rows)
-            if (!RejectCell(order, i, *pairs[r], r, cell, found))
-                ++accepting;
-    }
-    return accepting;
 }
 
 bool CRejections::SetOrderRejections(int order)
@@ -562,9 +549,12 @@ bool CRejections::SetOrderRejections(int order)
     if (changed.plan.relatedOrderIndex >= 0)
         return false;
     ForgetKeptCells();
-    const std::unique_ptr<CRejectionGene::CTankTrial> trial = m_gene->NewTankTrial();
-    changed.plan.acceptingRows = RejectOrder(
-        order, ClassifyPairs(0, std::min(m_rows, pairs.GetSize())), trial.get(), m_foundRejection);
+    int accepting = 0;
+    const int rowCount = std::min(m_rows, pairs.GetSize());
+    for (int r = 0; r < rowCount; ++r)
+        if (!RejectCell(changed, order, *pairs[r], r, m_foundRejection))
+            ++accepting;
+    changed.plan.acceptingRows = accepting;
     std::vector<int> unlinkList;
     FindPossibleResource(order, unlinkList);
     // Kept in index order, as the full pass lists them.
@@ -641,28 +631,17 @@ void CRejections::RejectCells(int orderFilter, int rowFilter)
         if (!trial)
             trial = m_gene->NewTankTrial();
     };
-    const TPairClasses classes = ClassifyPairs(firstRow, endRow);
-    const bool weighs = WeighsRequirements();
     auto rejectBlock = [&](std::int64_t block, int thread) {
         CRejectionGene::CTankTrial* trial = trials[static_cast<size_t>(thread)].get();
         const int from = firstOrder + static_cast<int>(block) * kOrderBlock;
         const int to = std::min(endOrder, from + kOrderBlock);
         std::array<int, kOrderBlock> accepting{};
-        std::array<TClassCell, kOrderBlock> cells;
         bool any = false;
-        for (int c = 0; c < classes.Count(); ++c) {
-            const std::span<const int> rows = classes.Rows(c);
-            const CLorryDriver& representative = *pairs[rows.front()];
+        for (int r = firstRow; r < endRow; ++r) {
+            const CLorryDriver& pair = *pairs[r];
             for (int i = from; i < to; ++i)
-                cells[static_cast<size_t>(i - from)] =
-                    ClassCell(*orders[i], representative, weighs, trial);
-            for (const int r : rows) {
-                const CLorryDriver& pair = *pairs[r];
-                for (int i = from; i < to; ++i)
-                    if (!RejectCell(*orders[i], i, pair, r, cells[static_cast<size_t>(i - from)],
-                                    any))
-                        ++accepting[static_cast<size_t>(i - from)];
-            }
+                if (!RejectCell(*orders[i], i, pair, r, any, trial))
+                    ++accepting[static_cast<size_t>(i - from)];
         }
         for (int i = from; i < to; ++i)
             orders[i]->plan.acceptingRows = accepting[static_cast<size_t>(i - from)];
@@ -894,12 +873,16 @@ bool CRejections::ReuseKeptCells(const TCellInputs& inputs, std::vector<int>& ch
     m_allRejections = m_kept.all;
     for (int i = 0; i < orders.GetSize(); ++i)
         orders[i]->plan.acceptingRows = m_kept.accepting[static_cast<std::size_t>(i)];
-    const int rowCount = std::min(m_rows, Resources().pairs.GetSize());
-    const TPairClasses classes = ClassifyPairs(0, rowCount);
-    const std::unique_ptr<CRejectionGene::CTankTrial> trial = m_gene->NewTankTrial();
+    const CLorriesDrivers& pairs = Resources().pairs;
+    const int rowCount = std::min(m_rows, pairs.GetSize());
     bool ignored = false;
-    for (const int i : changed)
-        orders[i]->plan.acceptingRows = RejectOrder(i, classes, trial.get(), ignored);
+    for (const int i : changed) {
+        int accepting = 0;
+        for (int r = 0; r < rowCount; ++r)
+            if (!RejectCell(*orders[i], i, *pairs[r], r, ignored))
+                ++accepting;
+        orders[i]->plan.acceptingRows = accepting;
+    }
     m_computedCells += static_cast<long long>(changed.size()) * rowCount;
     // As a whole pass finds it: some cell of some order has a reason.
     m_foundRejection = m_masks.AnyReason();

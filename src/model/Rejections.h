@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -245,48 +244,10 @@ class CRejections
 
     bool IsWarehouseRejected(int row, int warehouse) const;
     uint32_t AdjustedMask(const COrder& order, const CLorryDriver& pair, uint32_t mask) const;
-    // A trailer towed behind another lorry rejects nothing by itself.
-    static bool IsTowed(const CLorryDriver& pair);
-    // The reasons read from what pairs of one class share (capacities, requirements, cards,
-    // state), and those read from the pair's own identity (codes, row, driver): a mask is both.
-    uint32_t ClassMask(const COrder& order, const CLorryDriver& pair, bool keepNotLocated,
-                       bool withLorryState, int requirementMode, CRejectionGene::CTankTrial* trial);
-    uint32_t PairMask(const COrder& order, const CLorryDriver& pair, bool dropUserBit,
-                      bool withLorryState) const;
-
-    // Pairs whose class attributes are equal give every order the same class part of a cell:
-    // a pass computes it once per class and order, most fleets having few classes.
-    struct TPairClasses
-    {
-        std::vector<int> rows;   // the rows classed, class after class, each in row order
-        std::vector<int> starts; // where each class begins in rows, then the end
-        int Count() const { return starts.empty() ? 0 : static_cast<int>(starts.size()) - 1; }
-        std::span<const int> Rows(int c) const
-        {
-            const auto at = [this](int k) { return static_cast<std::size_t>(starts[k]); };
-            return std::span<const int>(rows).subspan(at(c), at(c + 1) - at(c));
-        }
-    };
-    // A cell's class part: what a pass reads of an order and a pair's class.
-    struct TClassCell
-    {
-        uint32_t mask = 0;
-        int32_t preferent = 0;
-        int32_t secondPreferent = 0;
-        bool driverRequirements = false; // the requirements reject the pair's driver
-        bool towed = false;
-    };
-    TPairClasses ClassifyPairs(int firstRow, int endRow) const;
-    TClassCell ClassCell(const COrder& order, const CLorryDriver& pair, bool weighs,
-                         CRejectionGene::CTankTrial* trial);
-    // One cell of a pass from its class part, every table written; true when the pair rejects
-    // the order. found is set when any check failed.
+    // One cell of a pass, every table written; true when the pair rejects the order. found is
+    // set when any check failed.
     bool RejectCell(const COrder& order, int orderIndex, const CLorryDriver& pair, int row,
-                    const TClassCell& cell, bool& found);
-    // Every classed pair's cells of one order, as a pass writes them; the count of pairs
-    // accepting it.
-    int RejectOrder(int orderIndex, const TPairClasses& classes, CRejectionGene::CTankTrial* trial,
-                    bool& found);
+                    bool& found, CRejectionGene::CTankTrial* trial = nullptr);
     // The cells of a pass (every order and pair, or the filter's), on several threads when
     // there are many.
     void RejectCells(int orderFilter, int rowFilter);
