@@ -668,13 +668,14 @@ bool CTrevantorGen::EvaluateBlockAlone(const TDecodedSuffix& suffix, int open, f
     const TChangedBlock block{open, suffix.opens[static_cast<std::size_t>(open)].position,
                               next < suffix.opens.size() ? suffix.opens[next].position + 1
                                                          : GetLength()};
-    // The item right before the next pair: the block's end.
-    if (!ends || m_aloneAfter + 2 != block.end)
+    if (!ends)
         return EvaluateBlocksAlone(suffix, {&block, 1}, cost);
+    // The block's items up to the trial's item are the record's: its state after them is kept.
     const auto slot = static_cast<std::size_t>(open);
-    if (const TBlockEnd* end = ends->Ready(slot))
+    const auto offset = static_cast<std::size_t>(m_aloneAfter - block.at);
+    if (const TBlockEnd* end = ends->Ready(slot, offset))
         return EvaluateFromBlockEnd(suffix, block, *end, cost);
-    m_capture = ends->Take(slot);
+    m_capture = ends->Take(slot, offset);
     if (m_capture) {
         const std::span<const int32_t> places = suffix.DayPlacesAt(open);
         m_capture->placesAtOpen.assign(places.begin(), places.end());
@@ -685,9 +686,9 @@ bool CTrevantorGen::EvaluateBlockAlone(const TDecodedSuffix& suffix, int open, f
     const bool done = EvaluateBlocksAlone(suffix, {&block, 1}, cost);
     if (m_capture) {
         if (m_captured)
-            ends->Publish(slot);
+            ends->Publish(slot, offset);
         else
-            ends->Refuse(slot);
+            ends->Refuse(slot, offset);
     }
     m_capture = nullptr;
     m_captureAt = -1;
