@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The vehicle block a decoding is inside: its driver's and home rows, the vehicle driven
@@ -62,14 +63,26 @@ struct TBlockEnd
     TTotalWords atEnd{};
 };
 
-// Kept states of the blocks of a record of the insertion's items, one per place in a block a
-// trial puts an order after: taken by the first trial there and kept while the block's items and
-// the record's rules stay. Every placement after puts one order into most vehicles, at their ends
-// or amid them, and a trial then decodes only from its order on. A thread takes a slot to fill it
-// while others read only the filled ones.
+// Kept states of the blocks of a record of the insertion's items: in each block, one at its last
+// item and one after every kSpacing-th item amid it (its pair the first), each taken by the
+// first trial that goes on from there and kept while the block's items and the record's rules
+// stay. Every placement after puts one order into most vehicles, at their ends or amid them, and
+// a trial then decodes only from the kept state at or before its order. A thread takes a slot to
+// fill it while others read only the filled ones.
 class CBlockEnds
 {
   public:
+    // Each state holds the vehicle's lists and its changes so far: one after every item would cost
+    // the square of a vehicle's orders in memory, and a trial decodes the few items between.
+    static constexpr int kSpacing = 4;
+    // The slot and the offset in its block (from its pair) of the state a trial after offset goes
+    // on from, in a block whose last item is at offset last.
+    static std::pair<std::size_t, int> SlotOf(int offset, int last)
+    {
+        if (offset == last)
+            return {0, offset};
+        return {1 + static_cast<std::size_t>(offset / kSpacing), offset - offset % kSpacing};
+    }
     // Room for the blocks of record, whose items are `length` long, none kept; only while no
     // thread reads them.
     void Reset(const TDecodedSuffix& record, int length)
@@ -88,40 +101,41 @@ class CBlockEnds
         if (block >= m_size || block >= record.opens.size())
             return;
         const int end = block + 1 < record.opens.size() ? record.opens[block + 1].position : length;
-        m_blocks[block].Clear(static_cast<std::size_t>(end - record.opens[block].position));
+        const int items = end - record.opens[block].position;
+        m_blocks[block].Clear(SlotOf(items, items + 1).first + 1);
     }
     std::size_t Size() const { return m_size; }
-    // The state kept in the block after its item offset (0: its pair); null where none is.
-    const TBlockEnd* Ready(std::size_t block, std::size_t offset) const
+    // The state kept in the block's slot (SlotOf); null where none is.
+    const TBlockEnd* Ready(std::size_t block, std::size_t slot) const
     {
-        if (block >= m_size || offset >= m_blocks[block].size ||
-            m_blocks[block].states[offset].load(std::memory_order_acquire) != kReady)
+        if (block >= m_size || slot >= m_blocks[block].size ||
+            m_blocks[block].states[slot].load(std::memory_order_acquire) != kReady)
             return nullptr;
-        return m_blocks[block].ends[offset].get();
+        return m_blocks[block].ends[slot].get();
     }
     // The slot to fill there, where no thread took it yet; Publish or Refuse it after.
-    TBlockEnd* Take(std::size_t block, std::size_t offset)
+    TBlockEnd* Take(std::size_t block, std::size_t slot)
     {
-        if (block >= m_size || offset >= m_blocks[block].size)
+        if (block >= m_size || slot >= m_blocks[block].size)
             return nullptr;
         TBlockSlots& slots = m_blocks[block];
         uint8_t none = kNone;
-        if (!slots.states[offset].compare_exchange_strong(none, kBusy, std::memory_order_acquire))
+        if (!slots.states[slot].compare_exchange_strong(none, kBusy, std::memory_order_acquire))
             return nullptr;
         // Only the taker touches the slot; a state made once is filled again after a Forget.
-        std::unique_ptr<TBlockEnd>& end = slots.ends[offset];
+        std::unique_ptr<TBlockEnd>& end = slots.ends[slot];
         if (!end)
             end = std::make_unique<TBlockEnd>();
         return end.get();
     }
-    void Publish(std::size_t block, std::size_t offset)
+    void Publish(std::size_t block, std::size_t slot)
     {
-        m_blocks[block].states[offset].store(kReady, std::memory_order_release);
+        m_blocks[block].states[slot].store(kReady, std::memory_order_release);
     }
     // No state can be kept there (the decoding read past the item): no trial tries again.
-    void Refuse(std::size_t block, std::size_t offset)
+    void Refuse(std::size_t block, std::size_t slot)
     {
-        m_blocks[block].states[offset].store(kRefused, std::memory_order_release);
+        m_blocks[block].states[slot].store(kRefused, std::memory_order_release);
     }
 
   private:

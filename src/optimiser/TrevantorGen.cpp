@@ -670,25 +670,27 @@ bool CTrevantorGen::EvaluateBlockAlone(const TDecodedSuffix& suffix, int open, f
                                                          : GetLength()};
     if (!ends)
         return EvaluateBlocksAlone(suffix, {&block, 1}, cost);
-    // The block's items up to the trial's item are the record's: its state after them is kept.
-    const auto slot = static_cast<std::size_t>(open);
-    const auto offset = static_cast<std::size_t>(m_aloneAfter - block.at);
-    if (const TBlockEnd* end = ends->Ready(slot, offset))
+    // The block's items up to the trial's item are the record's: the state it goes on from is
+    // kept at or before that item.
+    const auto index = static_cast<std::size_t>(open);
+    const auto [kept, keptAt] =
+        CBlockEnds::SlotOf(m_aloneAfter - block.at, block.end - 2 - block.at);
+    if (const TBlockEnd* end = ends->Ready(index, kept))
         return EvaluateFromBlockEnd(suffix, block, *end, cost);
-    m_capture = ends->Take(slot, offset);
+    m_capture = ends->Take(index, kept);
     if (m_capture) {
         const std::span<const int32_t> places = suffix.DayPlacesAt(open);
         m_capture->placesAtOpen.assign(places.begin(), places.end());
     }
-    m_captureAt = m_capture ? m_aloneAfter : -1;
+    m_captureAt = m_capture ? block.at + keptAt : -1;
     m_captureFrom = block.at;
     m_captured = false;
     const bool done = EvaluateBlocksAlone(suffix, {&block, 1}, cost);
     if (m_capture) {
         if (m_captured)
-            ends->Publish(slot, offset);
+            ends->Publish(index, kept);
         else
-            ends->Refuse(slot, offset);
+            ends->Refuse(index, kept);
     }
     m_capture = nullptr;
     m_captureAt = -1;

@@ -41,10 +41,10 @@ inline std::size_t OpenHolding(const TDecodedSuffix& suffix, int position)
 }
 
 // The item put right after position `at` of rest (whose recorded whole decoding suffix holds)
-// costed three ways against a whole decoding, to the bit: keeping the block's state there, from
-// the state kept, and from it kept over a record of rest less an order of a vehicle ahead (other
-// totals and day places at the block's opening, the block further back). suffix is recorded
-// again. Returns the costs made from a kept state.
+// costed three ways against a whole decoding, to the bit: keeping the block's state there (or at
+// a kept place before it), from the state kept, and from it kept over a record of rest less an
+// order of a vehicle ahead (other totals and day places at the block's opening, the block further
+// back). suffix is recorded again. Returns the costs made from a kept state.
 inline int CompareKeptState(const std::vector<unsigned short>& rest, unsigned short item, int at,
                             TDecodedSuffix& suffix)
 {
@@ -66,10 +66,11 @@ inline int CompareKeptState(const std::vector<unsigned short>& rest, unsigned sh
         const auto n = static_cast<int>(inserted.size());
         whole.SetItems(inserted.data(), n);
         trial.SetItems(inserted.data(), n);
-        if (const std::size_t open = OpenHolding(suffix, after); open < suffix.opens.size())
-            kept += ends.Ready(open, static_cast<std::size_t>(after - suffix.opens[open].position))
-                        ? 1
-                        : 0;
+        if (const std::size_t open = OpenHolding(suffix, after); open < suffix.opens.size()) {
+            const int from = suffix.opens[open].position;
+            const int last = BlockEndAfter(base, after, pairs) - from;
+            kept += ends.Ready(open, CBlockEnds::SlotOf(after - from, last).first) ? 1 : 0;
+        }
         EXPECT_EQ(std::bit_cast<uint32_t>(trial.EvaluateInsertionAlone(suffix, after, &ends)),
                   std::bit_cast<uint32_t>(whole.Evaluate(1)));
         EXPECT_EQ(trial.Workspace().costTotals, whole.Workspace().costTotals);
