@@ -668,26 +668,29 @@ bool CTrevantorGen::EvaluateBlockAlone(const TDecodedSuffix& suffix, int open, f
     const TChangedBlock block{open, suffix.opens[static_cast<std::size_t>(open)].position,
                               next < suffix.opens.size() ? suffix.opens[next].position + 1
                                                          : GetLength()};
-    // The item right before the next pair: the block's end.
-    if (!ends || m_aloneAfter + 2 != block.end)
+    if (!ends)
         return EvaluateBlocksAlone(suffix, {&block, 1}, cost);
-    const auto slot = static_cast<std::size_t>(open);
-    if (const TBlockEnd* end = ends->Ready(slot))
+    // The block's items up to the trial's item are the record's: the state it goes on from is
+    // kept at or before that item.
+    const auto index = static_cast<std::size_t>(open);
+    const auto [kept, keptAt] =
+        CBlockEnds::SlotOf(m_aloneAfter - block.at, block.end - 2 - block.at);
+    if (const TBlockEnd* end = ends->Ready(index, kept))
         return EvaluateFromBlockEnd(suffix, block, *end, cost);
-    m_capture = ends->Take(slot);
+    m_capture = ends->Take(index, kept);
     if (m_capture) {
         const std::span<const int32_t> places = suffix.DayPlacesAt(open);
         m_capture->placesAtOpen.assign(places.begin(), places.end());
     }
-    m_captureAt = m_capture ? m_aloneAfter : -1;
+    m_captureAt = m_capture ? block.at + keptAt : -1;
     m_captureFrom = block.at;
     m_captured = false;
     const bool done = EvaluateBlocksAlone(suffix, {&block, 1}, cost);
     if (m_capture) {
         if (m_captured)
-            ends->Publish(slot);
+            ends->Publish(index, kept);
         else
-            ends->Refuse(slot);
+            ends->Refuse(index, kept);
     }
     m_capture = nullptr;
     m_captureAt = -1;
