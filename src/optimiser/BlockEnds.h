@@ -48,12 +48,12 @@ struct TBlockEnd
     int offset = 0;
     int readAheadOffset = -1;
     const CTruckTrips* source = nullptr; // the vehicle state it was taken from
-    // With drivers' records: the block's driver's and the drivers' counters. With day places:
-    // each day's as the block opened (the end holds only where they still open so) and here,
-    // and the block's pair's holdings.
+    // With drivers' records: the block's driver's. The drivers' counters are not kept: no
+    // decoding writes them, so every decoding holds the plan's, and a copy per state would grow
+    // with the drivers. With day places: each day's as the block opened (the end holds only
+    // where they still open so) and here, and the block's pair's holdings.
     CDriverData driver;
     bool hasDriver = false;
-    std::vector<uint16_t> driverCounters;
     int32_t driversValue = 0;
     std::vector<int32_t> placesAtOpen;
     std::vector<int32_t> places;

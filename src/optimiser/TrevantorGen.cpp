@@ -790,7 +790,6 @@ void CTrevantorGen::CaptureBlockEnd()
                     driver->index < drivers.GetSize();
     if (end.hasDriver)
         end.driver = *drivers[driver->index];
-    end.driverCounters = drivers.counters;
     end.driversValue = drivers.value;
     const TDayAvailability& days = workspace.dayAvailability;
     end.places = days.places;
@@ -825,7 +824,6 @@ void CTrevantorGen::RestoreBlockEnd(const TBlockEnd& end)
     CDriversData& drivers = workspace.drivers;
     if (end.hasDriver)
         *drivers[Pair(end.block.driverRow).driver->index] = end.driver;
-    drivers.counters = end.driverCounters;
     drivers.value = end.driversValue;
     TDayAvailability& days = workspace.dayAvailability;
     if (!end.holdings.empty()) {
