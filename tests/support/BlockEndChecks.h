@@ -74,6 +74,8 @@ inline int CompareKeptState(const std::vector<unsigned short>& rest, unsigned sh
         EXPECT_EQ(std::bit_cast<uint32_t>(trial.EvaluateInsertionAlone(suffix, after, &ends)),
                   std::bit_cast<uint32_t>(whole.Evaluate(1)));
         EXPECT_EQ(trial.Workspace().costTotals, whole.Workspace().costTotals);
+        // A kept state holds no drivers' counters: they must stand as a whole decoding leaves them.
+        EXPECT_EQ(trial.Workspace().drivers.counters, whole.Workspace().drivers.counters);
     };
     compare(rest, at, "state taken");
     compare(rest, at, "state kept");
