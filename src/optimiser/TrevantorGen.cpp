@@ -774,6 +774,8 @@ void CTrevantorGen::CaptureBlockEnd()
     if (m_readAheadTo > position || m_servedElsewhere != 0 ||
         m_block.vehicle != m_block.firstVehicle || m_block.vehicle != m_block.driverRow)
         return;
+    // The state lives until its block changes: its journal keeps no room to grow.
+    end.changes.ShrinkToFit();
     const CTruckTrips& trips = workspace.Trips(m_block.driverRow);
     end.load.CopyFrom(trips.loadState);
     end.tripTotals = trips.totals;
