@@ -1402,11 +1402,9 @@ bool CheapestEjection(TGen& gene, const std::vector<unsigned short>& start, int 
 // place. The gene ends evaluated. With eject, an item whose cheapest place raises the cost by
 // more than the whole gene cost at the start (a broken rule, not a detour) may instead take the
 // place of a near item that fits elsewhere (CheapestEjection), when that is cheaper, and where
-// neither keeps to the rules the answer is false at once. With besideMovers, an item whose near
-// items all still move goes beside them instead.
+// neither keeps to the rules the answer is false at once.
 bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const TPlaceTables& places,
-                  int near, const TPlaceTrials* trials, bool eject = false,
-                  bool besideMovers = false)
+                  int near, const TPlaceTrials* trials, bool eject = false)
 {
     const int length = gene.GetLength();
     std::vector<unsigned short> start;
@@ -1433,9 +1431,6 @@ bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const TPla
             return false;
         const int from = static_cast<int>(at - start.begin());
         PlacesOf(start, from, places, near, inRun, targets);
-        if (targets.empty() && besideMovers)
-            PlacesOf(
-                start, from, places, near, [](unsigned short) { return false; }, targets);
         bool placed = CheapestPlace(gene, start, from, targets, trials, chosen, chosenCost);
         if (eject && (!placed || chosenCost - cost > startCost) &&
             CheapestEjection(gene, start, from, places, near, inRun, trials, ejection,
@@ -1518,16 +1513,6 @@ bool OpenRunWith(TGen& gene, const std::vector<unsigned short>& moved, const uns
     gene.Repara();
     gene.EvaluateCost(1);
     return true;
-}
-
-bool RuinRegion(TGen& gene, const std::vector<unsigned short>& moved, const unsigned short* table,
-                int near, const TPlaceTables& places, const TPlaceTrials* trials)
-{
-    // Every place an item is tried at leaves the parked run the same, so its cost, however
-    // high, does not sway the choice. Without an empty run the items move where the others
-    // still stand.
-    OpenRunWith(gene, moved, table, near);
-    return RelocateEach(gene, moved, places, near, trials);
 }
 
 TGenEngine::EPerturbationKind TGenEngine::NextPerturbationKind()
@@ -1670,17 +1655,6 @@ std::vector<unsigned short> TGenEngine::PerturbedItems(const TGen& gene, int cou
     return items;
 }
 
-std::vector<unsigned short> TGenEngine::RuinOrder(const std::vector<unsigned short>& moved)
-{
-    std::vector<unsigned short> order = moved;
-    if (m_regionRuin != ERegionRuin::Shuffled)
-        return order;
-    for (int i = static_cast<int>(order.size()) - 1; i > 0; --i)
-        std::swap(order[static_cast<std::size_t>(i)],
-                  order[static_cast<std::size_t>(Scaled(m_random.Next(), i + 1))]);
-    return order;
-}
-
 void TGenEngine::FocusOnChanges(const TGen& gene, const std::vector<unsigned short>& reference)
 {
     std::size_t values = static_cast<std::size_t>(std::max(m_itemBound, 1));
@@ -1766,21 +1740,16 @@ void TGenEngine::Perturb()
     const unsigned short emptied =
         kind == EPerturbationKind::EmptyVehicle ? EmptiedRunItem(trial, moved) : moved.front();
     const TPlaceTables places = ReinsertionPlaces();
-    const std::vector<unsigned short> ruined =
-        kind == EPerturbationKind::Relocate ? RuinOrder(moved) : moved;
     LocalSearchPass(
         1, TThreadTeam::ESchedule::Dynamic,
-        [this, &moved, &ruined, table, near, kind, emptied, &places](TGen& gene, std::int64_t) {
+        [this, &moved, table, near, kind, emptied, &places](TGen& gene, std::int64_t) {
             switch (kind) {
             case EPerturbationKind::OpenVehicle:
                 return OpenRunWith(gene, moved, table, near);
             case EPerturbationKind::EmptyVehicle:
                 return EmptyRunOf(gene, emptied, table, near, PlaceTrials(), &places);
             default:
-                if (m_regionRuin != ERegionRuin::Off)
-                    return RuinRegion(gene, ruined, table, near, places, PlaceTrials());
-                return RelocateEach(gene, moved, places, near, PlaceTrials(), false,
-                                    m_relocationBesideMovers);
+                return RelocateEach(gene, moved, places, near, PlaceTrials());
             }
         },
         true);

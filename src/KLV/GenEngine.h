@@ -54,14 +54,6 @@ bool OpenRunWith(TGen& gene, const std::vector<unsigned short>& moved, const uns
 bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near,
                 const TPlaceTrials* trials = nullptr, const TPlaceTables* places = nullptr,
                 bool eject = false);
-// RuinRegion takes the items of moved out of their runs at once (into the first empty run, as
-// OpenRunWith) and puts each back, in moved's order, at its cheapest place beside its near items
-// of places outside that run (as EmptyRunOf): false when an item finds no place. Without an
-// empty run the items move one by one where the others still stand. Unlike moving the items one by
-// one, each goes back into runs the others have left, so the region can come back in another shape.
-// The gene ends evaluated.
-bool RuinRegion(TGen& gene, const std::vector<unsigned short>& moved, const unsigned short* table,
-                int near, const TPlaceTables& places, const TPlaceTrials* trials = nullptr);
 // The item of items whose run is the shortest, the first of equally short ones; items.front()
 // when none is in a run. items is not empty.
 unsigned short ShortestRunOf(const TGen& gene, const std::vector<unsigned short>& items,
@@ -257,22 +249,6 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // place. The perturbations' forced emptying is the same either way.
     void SetEmptyingEjection(bool on) { m_emptyingEjection = on; }
     bool GetEmptyingEjection() const { return m_emptyingEjection; }
-    // How the relocating perturbations move their items: each in turn where the others still
-    // stand, or all taken out together and put back one by one (RuinRegion). A stalled plan's
-    // region moved item by item keeps its routes' shape.
-    enum class ERegionRuin
-    {
-        Off,      // each in turn
-        InOrder,  // put back from the drawn item outwards
-        Shuffled, // put back in an order drawn from the engine's stream
-    };
-    void SetRegionRuin(ERegionRuin ruin) { m_regionRuin = ruin; }
-    ERegionRuin GetRegionRuin() const { return m_regionRuin; }
-    // With on, an item of a relocating perturbation (moved each in turn) whose near items all
-    // move too goes beside them; off, the perturbation then finds no place and changes nothing,
-    // as a grown one (SetPerturbationGrowth) over a region wider than the near items mostly does.
-    void SetRelocationBesideMovers(bool on) { m_relocationBesideMovers = on; }
-    bool GetRelocationBesideMovers() const { return m_relocationBesideMovers; }
     // With perturbations above 0 and a count above 0: once count perturbations from gene 0
     // have left it as it was, the next one that opens a vehicle is kept whatever it costs (as
     // long as it breaks no rule), and the perturbations start from that plan instead, each
@@ -512,8 +488,6 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // count items of gene for a perturbation: a drawn item with near ones, then its nearest in
     // gene, then theirs, nearest first.
     std::vector<unsigned short> PerturbedItems(const TGen& gene, int count);
-    // The order a ruin puts moved back in (SetRegionRuin).
-    std::vector<unsigned short> RuinOrder(const std::vector<unsigned short>& moved);
     // The plan the next perturbation starts from: the walk's (SetStallWalk) or gene 0's.
     std::vector<unsigned short> PerturbationStart() const;
     // Keeps or ends the walk after a perturbation of kind whose result is trial (null: it
@@ -600,8 +574,6 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int m_fruitlessInAll = 0;
     int m_longestRunEmptied = 0;
     bool m_emptyingEjection = false;
-    ERegionRuin m_regionRuin = ERegionRuin::Off;
-    bool m_relocationBesideMovers = false;
     int m_stallWalk = 0;
     double m_shortestWalkingRun = 0.0;
     double m_stallWalkPerSecond = 0.0;

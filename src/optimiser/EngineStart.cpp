@@ -260,23 +260,6 @@ bool ReadEmptyingEjection(const std::string& configFile)
     return ReadCount("Vaciado con expulsion", configFile) == 1;
 }
 
-TGenEngine::ERegionRuin ReadRegionRuin(const std::string& configFile)
-{
-    switch (ReadCount("Perturbacion regional", configFile)) {
-    case 1:
-        return TGenEngine::ERegionRuin::InOrder;
-    case 2:
-        return TGenEngine::ERegionRuin::Shuffled;
-    default:
-        return TGenEngine::ERegionRuin::Off;
-    }
-}
-
-bool ReadRelocationBesideMovers(const std::string& configFile)
-{
-    return ReadCount("Perturbacion junto a movidos", configFile) == 1;
-}
-
 int ReadStallWalk(const std::string& configFile)
 {
     return ReadCount("Vehiculo abierto tras estancamiento", configFile);
@@ -609,8 +592,6 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetLocalSearchChains(ReadLocalSearchChains(config));
     engine->SetLongestRunEmptied(ReadLongestRunEmptied(config));
     engine->SetEmptyingEjection(ReadEmptyingEjection(config));
-    engine->SetRegionRuin(ReadRegionRuin(config));
-    engine->SetRelocationBesideMovers(ReadRelocationBesideMovers(config));
     engine->SetChainsAfterStall(ReadChainsAfterStall(config));
     engine->SetStallWalk(ReadStallWalk(config));
     engine->SetShortestWalkingRun(ReadShortestWalkingRun(config, orders));

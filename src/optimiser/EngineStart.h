@@ -118,16 +118,6 @@ int ReadLongestRunEmptied(const std::string& configFile);
 // to its own cheapest place (TGenEngine::SetEmptyingEjection); 0 (the default, and any other
 // value) every order goes to its cheapest place.
 bool ReadEmptyingEjection(const std::string& configFile);
-// Key "Perturbacion regional" of the same section: 1 takes a relocating perturbation's orders out
-// of their vehicles together and puts them back one by one at their cheapest places, from the
-// drawn order outwards, 2 in a drawn order (TGenEngine::SetRegionRuin); 0 (the default, and any
-// other value) moves each in turn where the others still stand.
-TGenEngine::ERegionRuin ReadRegionRuin(const std::string& configFile);
-// Key "Perturbacion junto a movidos" of the same section: 1 lets an order of a relocating
-// perturbation whose near orders all move too go beside them (TGenEngine::
-// SetRelocationBesideMovers); 0 (the default, and any other value) the perturbation then changes
-// nothing.
-bool ReadRelocationBesideMovers(const std::string& configFile);
 // Key "Vehiculo abierto tras estancamiento" of the same section: with n above 0, once n
 // perturbations have left the best gene as it was, the perturbations go on from a plan with a
 // vehicle opened, each result kept when cheaper, until n in a row are not

@@ -891,55 +891,6 @@ TEST(GenEngineTest, VehicleMovesOpenAnEmptyRunOrEmptyARunIntoTheOthers)
     }
 }
 
-// Vehicles 0 .. 2 and points 3 .. 12 (VehicleGen). Taken out together into the empty vehicle
-// and put back one by one, a region may come back as it was, which moving each point in turn
-// where the others stand never does; without an empty vehicle the points move in turn.
-TEST(GenEngineTest, ARuinedRegionGoesBackAtItsCheapestPlaces)
-{
-    struct Case
-    {
-        const char* name;
-        Sequence start;
-        Sequence moved;
-        Sequence expected;
-    };
-    const Case cases[] = {
-        {"back as it was",
-         {0, 3, 4, 5, 6, 7, 1, 8, 9, 10, 11, 12, 2},
-         {5, 6},
-         {0, 3, 4, 5, 6, 7, 1, 8, 9, 10, 11, 12, 2}},
-        {"into a gap the others left",
-         {0, 3, 4, 6, 5, 7, 1, 8, 9, 10, 11, 12, 2},
-         {6, 5},
-         {0, 3, 4, 5, 6, 7, 1, 8, 9, 10, 11, 12, 2}},
-        {"without an empty vehicle", {0, 3, 4, 5, 6, 1, 7, 8, 9, 10, 2, 11, 12}, {5, 6}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        VehicleEngine engine(1);
-        TParametrosPoblacion block = LocalSearchOnly();
-        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
-                          static_cast<int>(c.start.size()), static_cast<int>(c.start.size()), false,
-                          nullptr);
-        ASSERT_TRUE(engine.ImponeGen(c.start.data(), static_cast<int>(c.start.size())));
-        TGen& gene = *engine.GetCurrentPopulation()->GetGen(0);
-        constexpr int kNear = 4;
-        const std::vector<unsigned short> table = engine.NearItems(gene, kNear);
-        ASSERT_TRUE(RuinRegion(gene, c.moved, table.data(), kNear, TPlaceTables{table.data()}));
-        const Sequence now(gene.GetItems(), gene.GetItems() + gene.GetLength());
-        if (!c.expected.empty())
-            EXPECT_EQ(now, c.expected);
-        else
-            EXPECT_NE(now, c.start);
-        Sequence sorted = now;
-        std::sort(sorted.begin(), sorted.end());
-        for (std::size_t k = 0; k < sorted.size(); ++k)
-            EXPECT_EQ(sorted[k], k);
-        const float cost = gene.GetCoste();
-        EXPECT_FLOAT_EQ(gene.Evaluate(1), cost);
-    }
-}
-
 // Vehicles 0 .. 2 and points 3 .. 12 (VehicleGen). Point 0 alone on vehicle 1; its 4 nearest (1,
 // 2, 8, 9) fill vehicle 0, where a sixth point costs 100; vehicle 2 holds 4 points 3 to 6 steps
 // away. Emptying vehicle 1 beside the near points alone overloads vehicle 0; beside the second
@@ -1049,15 +1000,13 @@ TEST(GenEngineTest, TheShortestRunIsTheFirstOfEquallyShortOnesAndSeparatorsHaveN
 // Perturbations that open and empty vehicles keep gene 0 never worse than its best so far and
 // find the same plan on every team, whenever the search after each empties vehicles, with
 // chain moves and growing perturbations, whichever vehicle the emptying takes, wherever
-// the moved points may go, whether an emptied point may eject another and whether the moved
-// points are taken out together.
+// the moved points may go and whether an emptied point may eject another.
 TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam)
 {
     const Sequence start{0, 3, 4, 5, 1, 6, 7, 8, 9, 10, 11, 12, 2};
     using Emptying = TGenEngine::EPerturbationEmptying;
     using Emptied = TGenEngine::EEmptiedVehicle;
     using Places = TGenEngine::EReinsertionPlaces;
-    using Ruin = TGenEngine::ERegionRuin;
     struct Case
     {
         Emptying emptying;
@@ -1068,8 +1017,6 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
         Places places = Places::Near;
         bool eject = false;
         int walk = 0;
-        Ruin ruin = Ruin::Off;
-        bool besideMovers = false;
     };
     for (const Case& c :
          {Case{Emptying::EveryRound, 1, 0, 0}, Case{Emptying::Never, 1, 0, 0},
@@ -1078,15 +1025,9 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
           Case{Emptying::Once, 3, 2, 3, Emptied::ShortestDrawn},
           Case{Emptying::EveryRound, 3, 2, 3, Emptied::DrawnItem, Places::Both},
           Case{Emptying::EveryRound, 3, 2, 3, Emptied::ShortestNear, Places::Both, true},
-          Case{Emptying::Once, 3, 2, 3, Emptied::DrawnItem, Places::Near, true, 2},
-          Case{Emptying::EveryRound, 1, 0, 0, Emptied::DrawnItem, Places::Near, false, 0,
-               Ruin::InOrder},
-          Case{Emptying::Once, 3, 2, 3, Emptied::DrawnItem, Places::Both, true, 2, Ruin::Shuffled},
-          Case{Emptying::EveryRound, 3, 2, 3, Emptied::DrawnItem, Places::Near, false, 0, Ruin::Off,
-               true}}) {
+          Case{Emptying::Once, 3, 2, 3, Emptied::DrawnItem, Places::Near, true, 2}}) {
         const Emptying emptying = c.emptying;
-        SCOPED_TRACE(c.besideMovers * 1000000000 + static_cast<int>(c.ruin) * 100000000 +
-                     c.walk * 10000000 + c.eject * 1000000 + static_cast<int>(c.places) * 100000 +
+        SCOPED_TRACE(c.walk * 10000000 + c.eject * 1000000 + static_cast<int>(c.places) * 100000 +
                      static_cast<int>(c.emptied) * 10000 + static_cast<int>(emptying) * 1000 +
                      c.chains * 100 + c.growth * 10 + c.stall);
         std::vector<Sequence> plans;
@@ -1104,8 +1045,6 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
             engine.SetReinsertionPlaces(c.places);
             engine.SetEmptyingEjection(c.eject);
             engine.SetStallWalk(c.walk);
-            engine.SetRegionRuin(c.ruin);
-            engine.SetRelocationBesideMovers(c.besideMovers);
             TParametrosPoblacion block = LocalSearchOnly();
             engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
                               static_cast<int>(start.size()), static_cast<int>(start.size()), false,
@@ -1183,38 +1122,6 @@ TEST(GenEngineTest, FruitlessPerturbationsGrowInStepsAndStartOverSmall)
         EXPECT_EQ(chains, c.chains);
         engine.Revalora();
         EXPECT_EQ(engine.LocalSearchChains(), 1);
-    }
-}
-
-// A perturbation of a region wider than the near items: its drawn point's near points all move
-// too, so it has nowhere to go and the perturbation changes nothing, unless it may go beside
-// them; then the moved points are searched around, gene 0 staying the best plan.
-TEST(GenEngineTest, AWidePerturbationMovesItsPointsOnlyBesideTheMovers)
-{
-    // Two full vehicles along the circle: nothing is cheaper.
-    const Sequence optimum{0, 3, 4, 5, 6, 7, 1, 8, 9, 10, 11, 12, 2};
-    for (const bool beside : {false, true}) {
-        SCOPED_TRACE(beside);
-        VehicleEngine engine(1);
-        engine.SetLocalSearchNeighbours(4);
-        engine.SetPerturbation(6);
-        engine.SetRelocationBesideMovers(beside);
-        TParametrosPoblacion block = LocalSearchOnly();
-        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
-                          static_cast<int>(optimum.size()), static_cast<int>(optimum.size()), false,
-                          nullptr);
-        ASSERT_TRUE(engine.ImponeGen(optimum.data(), static_cast<int>(optimum.size())));
-        const float best = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
-        // Gene 0's own searches first: nothing to gain.
-        for (int generation = 0; generation < 2; ++generation)
-            engine.Generacion();
-        const std::int64_t before = engine.GetProgress().evaluations;
-        for (int generation = 0; generation < 5; ++generation) {
-            engine.Generacion();
-            ASSERT_EQ(engine.GetCurrentPopulation()->GetGen(0)->GetCoste(), best);
-        }
-        const std::int64_t evaluations = engine.GetProgress().evaluations - before;
-        EXPECT_EQ(evaluations > 0, beside);
     }
 }
 

@@ -166,8 +166,6 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadLocalSearchChains(shipped), 3);
     EXPECT_EQ(ReadLongestRunEmptied(shipped), 15);
     EXPECT_TRUE(ReadEmptyingEjection(shipped));
-    EXPECT_EQ(ReadRegionRuin(shipped), TGenEngine::ERegionRuin::Off);
-    EXPECT_FALSE(ReadRelocationBesideMovers(shipped));
     EXPECT_EQ(ReadChainsAfterStall(shipped), 150);
     EXPECT_EQ(ReadStallWalk(shipped), 30);
     EXPECT_EQ(ReadShortestWalkingRun(shipped, 100), 2.0);
@@ -196,57 +194,6 @@ TEST(EngineStartTest, TheEmptyingEjectionComesFromTheGeneticSection)
         WriteFileBytes(file, c.text);
         trv::ClearProfileCache();
         EXPECT_EQ(ReadEmptyingEjection(file), c.eject);
-    }
-}
-
-// A relocating perturbation's orders are taken out together with the key at 1 or 2, put back
-// in a drawn order at 2; any other value moves each in turn.
-TEST(EngineStartTest, TheRegionRuinComesFromTheGeneticSection)
-{
-    using Ruin = TGenEngine::ERegionRuin;
-    TempFolder folder;
-    const std::string file = (folder.Path() / "Config.ini").string();
-    const struct
-    {
-        const char* text;
-        Ruin ruin;
-    } cases[] = {
-        {"[Algoritmo Genetico]\nPoblacion=30\n", Ruin::Off},
-        {"[Algoritmo Genetico]\nPerturbacion regional=0\n", Ruin::Off},
-        {"[Algoritmo Genetico]\nPerturbacion regional=1\n", Ruin::InOrder},
-        {"[Algoritmo Genetico]\nPerturbacion regional=2\n", Ruin::Shuffled},
-        {"[Algoritmo Genetico]\nPerturbacion regional=3\n", Ruin::Off},
-        {"[Algoritmo Genetico]\nPerturbacion regional=-1\n", Ruin::Off},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        WriteFileBytes(file, c.text);
-        trv::ClearProfileCache();
-        EXPECT_EQ(ReadRegionRuin(file), c.ruin);
-    }
-}
-
-// A relocating perturbation's order whose near orders all move goes beside them only with the
-// key at 1.
-TEST(EngineStartTest, TheRelocationBesideMoversComesFromTheGeneticSection)
-{
-    TempFolder folder;
-    const std::string file = (folder.Path() / "Config.ini").string();
-    const struct
-    {
-        const char* text;
-        bool beside;
-    } cases[] = {
-        {"[Algoritmo Genetico]\nPoblacion=30\n", false},
-        {"[Algoritmo Genetico]\nPerturbacion junto a movidos=0\n", false},
-        {"[Algoritmo Genetico]\nPerturbacion junto a movidos=1\n", true},
-        {"[Algoritmo Genetico]\nPerturbacion junto a movidos=2\n", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        WriteFileBytes(file, c.text);
-        trv::ClearProfileCache();
-        EXPECT_EQ(ReadRelocationBesideMovers(file), c.beside);
     }
 }
 
