@@ -4,7 +4,6 @@
 #include "model/TruckTrips.h"
 #include "model/VehicleLoadState.h"
 #include "optimiser/CostTotals.h"
-#include "optimiser/DecodedSuffix.h"
 #include "optimiser/OptimiserRecords.h"
 #include "optimiser/VehicleRun.h"
 
@@ -12,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 // The vehicle block a decoding is inside: its driver's and home rows, the vehicle driven
@@ -30,11 +28,10 @@ struct TOpenVehicleBlock
     int32_t vehicleClock = 0;
 };
 
-// Where a block decoded alone stood once it had read one of its items (its pair, an order, its
-// last), before it read the next: the state of its own vehicle and the changes it made to the
-// totals from its opening. A trial that puts one order right after that item goes on from here
-// instead of decoding the block's start again; the changes are made again on the totals the
-// block opens with then.
+// Where a block decoded alone stood once it had read its last item, before its close: the
+// state of its own vehicle and the changes it made to the totals from its opening. A trial that
+// puts one order right after that item goes on from here instead of decoding the block again;
+// the changes are made again on the totals the block opens with then.
 struct TBlockEnd
 {
     TVehicleLoadState load;
@@ -48,12 +45,12 @@ struct TBlockEnd
     int offset = 0;
     int readAheadOffset = -1;
     const CTruckTrips* source = nullptr; // the vehicle state it was taken from
-    // With drivers' records: the block's driver's. The drivers' counters are not kept: no
-    // decoding writes them, so every decoding holds the plan's, and a copy per state would grow
-    // with the drivers. With day places: each day's as the block opened (the end holds only
-    // where they still open so) and here, and the block's pair's holdings.
+    // With drivers' records: the block's driver's and the drivers' counters. With day places:
+    // each day's as the block opened (the end holds only where they still open so) and here,
+    // and the block's pair's holdings.
     CDriverData driver;
     bool hasDriver = false;
+    std::vector<uint16_t> driverCounters;
     int32_t driversValue = 0;
     std::vector<int32_t> placesAtOpen;
     std::vector<int32_t> places;
@@ -63,80 +60,48 @@ struct TBlockEnd
     TTotalWords atEnd{};
 };
 
-// Kept states of the blocks of a record of the insertion's items: in each block, one at its last
-// item and one after every kSpacing-th item amid it (its pair the first), each taken by the
-// first trial that goes on from there and kept while the block's items and the record's rules
-// stay. Every placement after puts one order into most vehicles, at their ends or amid them, and
-// a trial then decodes only from the kept state at or before its order. A thread takes a slot to
-// fill it while others read only the filled ones.
+// One TBlockEnd per block of a record of the insertion's items, taken by the first trial at that
+// block's end and kept while the block's items and the record's rules stay: every placement
+// after puts one order at the end of most vehicles. A thread takes a slot to fill it while
+// others read only the filled ones.
 class CBlockEnds
 {
   public:
-    // Each state holds the vehicle's lists and its changes so far: one after every item would cost
-    // the square of a vehicle's orders in memory, and a trial decodes the few items between.
-    static constexpr int kSpacing = 4;
-    // The slot and the offset in its block (from its pair) of the state a trial after offset goes
-    // on from, in a block whose last item is at offset last.
-    static std::pair<std::size_t, int> SlotOf(int offset, int last)
+    // Room for blocks, none filled; only while no thread reads them.
+    void Reset(std::size_t blocks)
     {
-        if (offset == last)
-            return {0, offset};
-        return {1 + static_cast<std::size_t>(offset / kSpacing), offset - offset % kSpacing};
-    }
-    // Room for the blocks of record, whose items are `length` long, none kept; only while no
-    // thread reads them.
-    void Reset(const TDecodedSuffix& record, int length)
-    {
-        const std::size_t blocks = record.opens.size();
-        if (m_blocks.size() < blocks)
-            m_blocks.resize(blocks);
+        if (m_ends.size() < blocks)
+            m_ends.resize(blocks);
+        m_states = std::make_unique<std::atomic<uint8_t>[]>(blocks);
         m_size = blocks;
-        for (std::size_t block = 0; block < blocks; ++block)
-            Forget(record, length, block);
     }
-    // The block's states forgotten, room made for the items it holds now: they changed. Only
-    // while no thread reads them.
-    void Forget(const TDecodedSuffix& record, int length, std::size_t block)
+    // The block's end forgotten: its items changed. Only while no thread reads them.
+    void Forget(std::size_t block)
     {
-        if (block >= m_size || block >= record.opens.size())
-            return;
-        const int end = block + 1 < record.opens.size() ? record.opens[block + 1].position : length;
-        const int items = end - record.opens[block].position;
-        m_blocks[block].Clear(SlotOf(items, items + 1).first + 1);
+        if (block < m_size)
+            m_states[block].store(kNone, std::memory_order_relaxed);
     }
     std::size_t Size() const { return m_size; }
-    // The state kept in the block's slot (SlotOf); null where none is.
-    const TBlockEnd* Ready(std::size_t block, std::size_t slot) const
+    // The block's end where one was taken; null otherwise.
+    const TBlockEnd* Ready(std::size_t block) const
     {
-        if (block >= m_size || slot >= m_blocks[block].size ||
-            m_blocks[block].states[slot].load(std::memory_order_acquire) != kReady)
+        if (block >= m_size || m_states[block].load(std::memory_order_acquire) != kReady)
             return nullptr;
-        return m_blocks[block].ends[slot].get();
+        return &m_ends[block];
     }
-    // The slot to fill there, where no thread took it yet; Publish or Refuse it after.
-    TBlockEnd* Take(std::size_t block, std::size_t slot)
+    // The slot to fill for the block, where no thread took it yet; Publish or Refuse it after.
+    TBlockEnd* Take(std::size_t block)
     {
-        if (block >= m_size || slot >= m_blocks[block].size)
+        if (block >= m_size)
             return nullptr;
-        TBlockSlots& slots = m_blocks[block];
         uint8_t none = kNone;
-        if (!slots.states[slot].compare_exchange_strong(none, kBusy, std::memory_order_acquire))
+        if (!m_states[block].compare_exchange_strong(none, kBusy, std::memory_order_acquire))
             return nullptr;
-        // Only the taker touches the slot; a state made once is filled again after a Forget.
-        std::unique_ptr<TBlockEnd>& end = slots.ends[slot];
-        if (!end)
-            end = std::make_unique<TBlockEnd>();
-        return end.get();
+        return &m_ends[block];
     }
-    void Publish(std::size_t block, std::size_t slot)
-    {
-        m_blocks[block].states[slot].store(kReady, std::memory_order_release);
-    }
-    // No state can be kept there (the decoding read past the item): no trial tries again.
-    void Refuse(std::size_t block, std::size_t slot)
-    {
-        m_blocks[block].states[slot].store(kRefused, std::memory_order_release);
-    }
+    void Publish(std::size_t block) { m_states[block].store(kReady, std::memory_order_release); }
+    // The block's end cannot be taken (it read past its last item): no trial tries again.
+    void Refuse(std::size_t block) { m_states[block].store(kRefused, std::memory_order_release); }
 
   private:
     enum : uint8_t
@@ -146,23 +111,7 @@ class CBlockEnds
         kReady,
         kRefused,
     };
-    struct TBlockSlots
-    {
-        std::unique_ptr<std::atomic<uint8_t>[]> states;
-        std::vector<std::unique_ptr<TBlockEnd>> ends;
-        std::size_t size = 0;
-        // Room for `items` slots, none filled; a state's storage stays for the next one there.
-        void Clear(std::size_t items)
-        {
-            if (ends.size() < items) {
-                states = std::make_unique<std::atomic<uint8_t>[]>(items);
-                ends.resize(items);
-            }
-            size = items;
-            for (std::size_t i = 0; i < items; ++i)
-                states[i].store(kNone, std::memory_order_relaxed);
-        }
-    };
-    std::vector<TBlockSlots> m_blocks;
+    std::vector<TBlockEnd> m_ends;
+    std::unique_ptr<std::atomic<uint8_t>[]> m_states;
     std::size_t m_size = 0;
 };

@@ -1583,7 +1583,7 @@ void CItemPlacement::RecordBase()
         m_genes.recordedItems = m_base;
         if (!updated) {
             m_genes.record.PrepareStretches();
-            m_genes.blockEnds.Reset(m_genes.record, m_n);
+            m_genes.blockEnds.Reset(m_genes.record.opens.size());
         }
     } else {
         m_genes.recordedItems.clear();
@@ -1665,18 +1665,16 @@ bool CItemPlacement::UpdateRecord(CTrevantorGen& recorder)
     recorder.SetItems(m_base.data(), m_n);
     if (changes.empty())
         return true;
+    for (const CTrevantorGen::TBlockChange& change : changes)
+        m_genes.blockEnds.Forget(static_cast<std::size_t>(change.open));
     const auto record = [&](std::span<const CTrevantorGen::TBlockChange> blocks) {
         return recorder.RecordBlockChanges(m_genes.record, blocks, m_genes.recordScratch);
     };
-    // The stretches of the blocks the changes left alone keep what they do to the totals, and so
-    // do those blocks' kept states.
+    // The stretches of the blocks the changes left alone keep what they do to the totals.
     const auto restretch = [&] {
         std::array<int, kMostChangedBlocks> remade{};
-        for (std::size_t k = 0; k < changes.size(); ++k) {
+        for (std::size_t k = 0; k < changes.size(); ++k)
             remade[k] = changes[k].open;
-            m_genes.blockEnds.Forget(m_genes.record, m_n,
-                                     static_cast<std::size_t>(changes[k].open));
-        }
         m_genes.record.PrepareStretchesAfter({remade.data(), changes.size()});
         return true;
     };

@@ -151,16 +151,6 @@ void CCostJournal::Stop()
     m_totals = nullptr;
 }
 
-void CCostJournal::ShrinkToFit()
-{
-    m_changes.shrink_to_fit();
-    for (TTotalIndex& index : m_byTotal) {
-        index.at.shrink_to_fit();
-        index.words.shrink_to_fit();
-        index.sets.shrink_to_fit();
-    }
-}
-
 void CCostJournal::Note(int total, EChange change, uint32_t word)
 {
     const TChange noted{word, static_cast<uint8_t>(total), change};

@@ -104,8 +104,6 @@ class CCostJournal
     // As Start, after the changes already recorded.
     void Continue(TCostTotals& totals);
     void Stop();
-    // The storage made to fit the changes recorded: for a journal kept long, once it is stopped.
-    void ShrinkToFit();
     std::size_t Size() const { return m_changes.size(); }
     // Forgets the changes from mark on: the block was put back as it stood at mark.
     void Rewind(std::size_t mark);

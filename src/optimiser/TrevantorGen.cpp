@@ -668,29 +668,26 @@ bool CTrevantorGen::EvaluateBlockAlone(const TDecodedSuffix& suffix, int open, f
     const TChangedBlock block{open, suffix.opens[static_cast<std::size_t>(open)].position,
                               next < suffix.opens.size() ? suffix.opens[next].position + 1
                                                          : GetLength()};
-    if (!ends)
+    // The item right before the next pair: the block's end.
+    if (!ends || m_aloneAfter + 2 != block.end)
         return EvaluateBlocksAlone(suffix, {&block, 1}, cost);
-    // The block's items up to the trial's item are the record's: the state it goes on from is
-    // kept at or before that item.
-    const auto index = static_cast<std::size_t>(open);
-    const auto [kept, keptAt] =
-        CBlockEnds::SlotOf(m_aloneAfter - block.at, block.end - 2 - block.at);
-    if (const TBlockEnd* end = ends->Ready(index, kept))
+    const auto slot = static_cast<std::size_t>(open);
+    if (const TBlockEnd* end = ends->Ready(slot))
         return EvaluateFromBlockEnd(suffix, block, *end, cost);
-    m_capture = ends->Take(index, kept);
+    m_capture = ends->Take(slot);
     if (m_capture) {
         const std::span<const int32_t> places = suffix.DayPlacesAt(open);
         m_capture->placesAtOpen.assign(places.begin(), places.end());
     }
-    m_captureAt = m_capture ? block.at + keptAt : -1;
+    m_captureAt = m_capture ? m_aloneAfter : -1;
     m_captureFrom = block.at;
     m_captured = false;
     const bool done = EvaluateBlocksAlone(suffix, {&block, 1}, cost);
     if (m_capture) {
         if (m_captured)
-            ends->Publish(index, kept);
+            ends->Publish(slot);
         else
-            ends->Refuse(index, kept);
+            ends->Refuse(slot);
     }
     m_capture = nullptr;
     m_captureAt = -1;
@@ -774,8 +771,6 @@ void CTrevantorGen::CaptureBlockEnd()
     if (m_readAheadTo > position || m_servedElsewhere != 0 ||
         m_block.vehicle != m_block.firstVehicle || m_block.vehicle != m_block.driverRow)
         return;
-    // The state lives until its block changes: its journal keeps no room to grow.
-    end.changes.ShrinkToFit();
     const CTruckTrips& trips = workspace.Trips(m_block.driverRow);
     end.load.CopyFrom(trips.loadState);
     end.tripTotals = trips.totals;
@@ -792,6 +787,7 @@ void CTrevantorGen::CaptureBlockEnd()
                     driver->index < drivers.GetSize();
     if (end.hasDriver)
         end.driver = *drivers[driver->index];
+    end.driverCounters = drivers.counters;
     end.driversValue = drivers.value;
     const TDayAvailability& days = workspace.dayAvailability;
     end.places = days.places;
@@ -826,6 +822,7 @@ void CTrevantorGen::RestoreBlockEnd(const TBlockEnd& end)
     CDriversData& drivers = workspace.drivers;
     if (end.hasDriver)
         *drivers[Pair(end.block.driverRow).driver->index] = end.driver;
+    drivers.counters = end.driverCounters;
     drivers.value = end.driversValue;
     TDayAvailability& days = workspace.dayAvailability;
     if (!end.holdings.empty()) {

@@ -162,9 +162,8 @@ class CTrevantorGen : public TGen
     // orders then costs a trial one vehicle's decoding instead of up to n orders'. The block
     // starts from the day places the blocks ahead left; a trial whose bookings could change a
     // later block's is decoded whole.
-    // With ends, a trial goes on from the state its block had after the item before the trial's,
-    // kept there by the first such trial: only the item and the block's items after it are
-    // decoded.
+    // With ends, a trial at a block's last item goes on from that block's end kept there (taken
+    // by the first such trial): only the item is decoded.
     float EvaluateInsertionAlone(const TDecodedSuffix& suffix, int after,
                                  CBlockEnds* ends = nullptr);
     // Keeps decodings of items' start (CDecodedPrefixes) for the cost-only evaluations that
@@ -280,12 +279,11 @@ class CTrevantorGen : public TGen
     void BeginBlocksAlone(const TDecodedSuffix& suffix, std::span<const TChangedBlock> blocks);
     bool FinishBlocksAlone(const TDecodedSuffix& suffix, std::span<const TChangedBlock> blocks,
                            bool alone, float& cost);
-    // The trial in block from the state kept before its item: false where it needs a decoding
-    // after all.
+    // The trial at block's end from the end kept: false where it needs a decoding after all.
     bool EvaluateFromBlockEnd(const TDecodedSuffix& suffix, const TChangedBlock& block,
                               const TBlockEnd& end, float& cost);
-    // Keeps where the decoding stands in m_capture, at an item of its block; and puts a kept
-    // state of the block's vehicle, driver and day places back.
+    // Keeps where the decoding stands in m_capture, at its block's last item; and puts a kept
+    // end's state of the block's vehicle, driver and day places back.
     void CaptureBlockEnd();
     void RestoreBlockEnd(const TBlockEnd& end);
     // One of those blocks, from its pair on: false when the blocks behind it would not decode
