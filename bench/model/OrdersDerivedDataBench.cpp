@@ -48,8 +48,8 @@ void FillDerivedOrders(int count)
         place.nodeIndex = 1 + i % 600;
         place.coordinates.longitude = -3.7 + 0.001 * (i % 600);
         place.coordinates.latitude = 40.4;
-        order->wareHouse.location.code = "W" + std::to_string(i % 4);
-        order->wareHouse.location.nodeIndex = 0;
+        order->wareHouse.Edit().location.code = "W" + std::to_string(i % 4);
+        order->wareHouse.Edit().location.nodeIndex = 0;
         order->Text(ZONA_COMPATIBILIDAD) = "ZONE-" + std::to_string(i % 50);
         if (i % 7 == 0)
             order->incompatibleZones.Add("ZONE-" + std::to_string((i + 1) % 50));

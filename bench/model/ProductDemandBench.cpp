@@ -20,7 +20,7 @@ void SumProductDemandOfOrders(benchmark::State& state)
     for (int i = 0; i < count; ++i) {
         COrder* order = orders.AddOrder();
         order->plan.index = i;
-        order->wareHouse.location.code = "FACTORY-" + std::to_string(i % 20);
+        order->wareHouse.Edit().location.code = "FACTORY-" + std::to_string(i % 20);
         for (int l = 0; l < 3; ++l) {
             auto* line = new COrderLine;
             line->productName = "PRODUCT NAME " + std::to_string((i + l * 7) % 50);

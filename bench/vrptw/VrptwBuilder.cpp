@@ -173,7 +173,7 @@ void BuildOrders(const VrptwInstance& instance)
         place.serviceMinutes = ScaledUp(node.service);
         place.openingHours.InsertWindow(ScaledUp(node.ready),
                                         LatestStartMinutes(instance, customer));
-        order.wareHouse = warehouse;
+        order.wareHouse.Edit() = warehouse;
         order.plan.warehouseIndex = 0;
         order.plan.mayStayUnserved = 0;
         order.plan.penaltyLateService = 1;

@@ -298,7 +298,7 @@ void CDlgEditOrderTab::LoadRecord(int argument)
     const int index = GetCurrentRecord() - 1;
     if (index < 0 || index >= GetRecordCount()) {
         scratch.customer.location.serviceMinutes = UserParameters().UnloadTime;
-        scratch.wareHouse.location.serviceMinutes = UserParameters().LoadTime;
+        scratch.wareHouse.Edit().location.serviceMinutes = UserParameters().LoadTime;
         scratch.requirements.Init(ModelContext().requirementDefinitions.GetSize());
         if (argument != 0)
             ShowFirstPageSoon();

@@ -133,7 +133,7 @@ void COrdersTabDetails::Load(void* record)
     m_servedFactor = order->plan.servedFactor;
     m_budget = order->plan.budget;
     m_location = order->customer.location;
-    m_warehouse = order->wareHouse.GetCode();
+    m_warehouse = order->wareHouse->GetCode();
     if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kWarehouseId));
         combo != nullptr && LoadingWarehouseChosen())
         combo->setEditText(QString::fromStdString(m_warehouse));
@@ -197,7 +197,7 @@ bool COrdersTabDetails::Save(void* record)
     m_fields.ResetIfChanged();
     order->customer.location = m_location;
     if (LoadingWarehouseChosen())
-        order->wareHouse.location.code = m_warehouse;
+        order->wareHouse.Edit().location.code = m_warehouse;
     order->plan.budget = static_cast<float>(m_budget);
     m_shownCode = m_code;
     ModelContext().orders.CodesChanged();

@@ -69,7 +69,7 @@ void COrdersTabDetailsLines::Load(void* record)
     m_code = m_shownCode = order->Text(ORDER_CODE);
     m_partition = order->plan.partitionNumber;
     m_kind = order->plan.kind;
-    m_warehouse = order->wareHouse.GetCode();
+    m_warehouse = order->wareHouse->GetCode();
     LoadLines(*order);
     UpdateData(false);
     ClearFlags();
@@ -119,7 +119,7 @@ bool COrdersTabDetailsLines::Save(void* record)
     order->plan.partitionNumber = m_partition;
     order->plan.kind = m_kind;
     if (LoadingWarehouseChosen())
-        order->wareHouse.location.code = m_warehouse;
+        order->wareHouse.Edit().location.code = m_warehouse;
     WriteLines(*order);
     m_shownCode = m_code;
     ModelContext().orders.CodesChanged();

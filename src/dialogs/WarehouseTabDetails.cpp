@@ -157,11 +157,19 @@ void CWarehouseTabDetails::SetOrderKindCaptions(bool delivery)
 
 // ---- Loading, checking, saving -------------------------------------------------------------
 
-CWareHouse* CWarehouseTabDetails::WarehouseOf(void* record) const
+const CWareHouse* CWarehouseTabDetails::WarehouseOf(void* record) const
 {
     if (record == nullptr)
         return nullptr;
-    return m_orderMode ? &static_cast<COrder*>(record)->wareHouse
+    return m_orderMode ? &*static_cast<COrder*>(record)->wareHouse
+                       : static_cast<CWareHouse*>(record);
+}
+
+CWareHouse* CWarehouseTabDetails::EditedWarehouseOf(void* record) const
+{
+    if (record == nullptr)
+        return nullptr;
+    return m_orderMode ? &static_cast<COrder*>(record)->wareHouse.Edit()
                        : static_cast<CWareHouse*>(record);
 }
 
@@ -213,9 +221,9 @@ bool CWarehouseTabDetails::Check()
 
 bool CWarehouseTabDetails::Save(void* record)
 {
-    CWareHouse* warehouse = WarehouseOf(record);
-    if (warehouse == nullptr || !UpdateData(true))
+    if (record == nullptr || !UpdateData(true))
         return false;
+    CWareHouse* warehouse = EditedWarehouseOf(record);
     ClearFlags();
     m_fields.ResetIfChanged();
     warehouse->location = m_location;

@@ -70,7 +70,9 @@ class CWarehouseTabDetails : public CWarehouseTab
     void UpdateControls() override;
 
   private:
-    CWareHouse* WarehouseOf(void* record) const;
+    // The record's warehouse; an order's own copy when it is to be written.
+    const CWareHouse* WarehouseOf(void* record) const;
+    CWareHouse* EditedWarehouseOf(void* record) const;
     // The edited warehouse's position in the list; -1 for none (order mode, a new one).
     int OwnWarehouseIndex() const;
     static bool DocksShown();

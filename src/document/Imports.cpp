@@ -520,20 +520,20 @@ void CTrevantorDoc::RecursosImportar(int mode, bool append)
 // The places are numbered again when nodes are next built.
 void CTrevantorDoc::ClearOrderNodeReferences(bool warehouses)
 {
+    if (warehouses) {
+        ModelContext().orders.EditWarehouseCopies(
+            [](CWareHouse& copy) { copy.location.nodeIndex = -1; });
+        ClearOrderNodeReferences(false);
+        return;
+    }
     const bool inLines = UserParameters().CustomerInOrderLines != 0;
     for (COrder* order : ModelContext().orders) {
-        if (warehouses) {
-            order->wareHouse.location.nodeIndex = -1;
-            continue;
-        }
         if (inLines)
             for (COrderLine* line : order->lines)
                 line->customer.location.nodeIndex = -1;
         else
             order->customer.location.nodeIndex = -1;
     }
-    if (warehouses)
-        ClearOrderNodeReferences(false);
 }
 
 void CTrevantorDoc::ClearResourceNodeReferences()

@@ -29,7 +29,7 @@ struct TLoadSpan
 
 TLoadSpan LoadSpanOf(const COrder& order)
 {
-    const CTimeTable& table = order.wareHouse.location.openingHours;
+    const CTimeTable& table = order.wareHouse->location.openingHours;
     return {table.GetFirstStart(), table.GetLastEnd()};
 }
 

@@ -53,7 +53,7 @@ const TLocationData* FareServicePoint(const COrder& order, bool looseHaveNone)
 {
     if (looseHaveNone && IsLooseKind(order.plan.kind))
         return nullptr;
-    const TLocationData& copy = order.wareHouse.location;
+    const TLocationData& copy = order.wareHouse->location;
     switch (UserParameters().LoadingProblem) {
     case 2:
         return &copy;

@@ -84,7 +84,9 @@ void COrder::CalculateFields(const trv::OleDate& planningDate, bool computeIndex
     CModelContext& context = ModelContext();
     const CUserParameters& parameters = UserParameters();
     CTimeTable& customerHours = customer.location.openingHours;
-    CTimeTable& loadingHours = wareHouse.location.openingHours;
+    // Derivation rewrites the copy: the order's own from here on (shared again by the list).
+    CWareHouse& loadingCopy = wareHouse.Edit();
+    CTimeTable& loadingHours = loadingCopy.location.openingHours;
 
     plan.derivationIndex = plan.index;
     plan.numberOfLines = lines.GetSize();
@@ -103,13 +105,13 @@ void COrder::CalculateFields(const trv::OleDate& planningDate, bool computeIndex
     if (plan.windowIsArrivalAndLeave && loadingHours.GetSize() > 0) {
         if (!plan.loadingWindowAdjusted) {
             // An unset warehouse time adds nothing.
-            const int32_t warehouseMinutes = wareHouse.location.serviceMinutes == kUnsetTime
+            const int32_t warehouseMinutes = loadingCopy.location.serviceMinutes == kUnsetTime
                                                  ? 0
-                                                 : wareHouse.location.serviceMinutes;
+                                                 : loadingCopy.location.serviceMinutes;
             loadingHours[0].end += lines.GetLoadingMinutes(plan.warehouseIndex) + warehouseMinutes;
             plan.loadingWindowAdjusted = 1;
         }
-        wareHouse.location.serviceMinutes = 0;
+        loadingCopy.location.serviceMinutes = 0;
         lines.header.minutesAtWarehouse = 0;
     }
     lineKinds = hasBulk && hasPacked ? 3 : (hasBulk ? 1 : 2);
@@ -146,13 +148,13 @@ void COrder::CalculateFields(const trv::OleDate& planningDate, bool computeIndex
                 : nullptr) {
         // The copy keeps its own hours and loading time: the order may narrow them.
         CTimeTable hours = loadingHours;
-        const int32_t minutes = wareHouse.location.serviceMinutes;
-        wareHouse.location = source->location;
+        const int32_t minutes = loadingCopy.location.serviceMinutes;
+        loadingCopy.location = source->location;
         loadingHours = hours;
-        wareHouse.location.serviceMinutes = minutes;
+        loadingCopy.location.serviceMinutes = minutes;
     }
-    wareHouse.CalculateFields(plan.serviceDate);
-    warehouseProvince = std::atoi(wareHouse.location.postcode.c_str()) / 1000;
+    loadingCopy.CalculateFields(plan.serviceDate);
+    warehouseProvince = std::atoi(loadingCopy.location.postcode.c_str()) / 1000;
 
     if (parameters.LoadingProblem == 0 || parameters.DeliveryProblem == 0)
         plan.kind = ORDER_DELIVERY;
@@ -169,7 +171,7 @@ void COrder::CalculateFields(const trv::OleDate& planningDate, bool computeIndex
         line->customer.location.openingHours.lastDay = customerHours.lastDay;
     }
     if (parameters.CountryIDC == kSpainCountry) {
-        for (std::string* postcode : {&customer.location.postcode, &wareHouse.location.postcode})
+        for (std::string* postcode : {&customer.location.postcode, &loadingCopy.location.postcode})
             if (trv::Length(*postcode) == 4)
                 *postcode = "0" + *postcode;
     }
@@ -209,8 +211,8 @@ void COrder::CalculateFields(const trv::OleDate& planningDate, bool computeIndex
     LoadCustomerDaysOff(context.orders.customerDaysOff, true,
                         IsSetDate(planningDate) ? planningDate : context.planningDate);
 
-    if (parameters.LoadingProblem == 3 && loading && loading != &wareHouse) {
-        TLocationData& copy = wareHouse.location;
+    if (parameters.LoadingProblem == 3 && loading && loading != &loadingCopy) {
+        TLocationData& copy = loadingCopy.location;
         copy.reference = loading->location.reference;
         copy.nodeIndex = loading->location.nodeIndex;
         copy.coordinates = loading->location.coordinates;
@@ -266,18 +268,18 @@ const CWareHouse* COrder::GetProblemLoadingWarehouse() const
     const CWareHouses& wareHouses = ModelContext().wareHouses;
     switch (UserParameters().LoadingProblem) {
     case 2:
-        return &wareHouse;
+        return &*wareHouse;
     case 3:
         if (plan.warehouseIndex == -1)
             return nullptr;
-        if (wareHouse.location.openingHours.GetSize() > 0 && wareHouse.location.nodeIndex >= 0)
-            return &wareHouse;
+        if (wareHouse->location.openingHours.GetSize() > 0 && wareHouse->location.nodeIndex >= 0)
+            return &*wareHouse;
         return plan.warehouseIndex >= 0 && plan.warehouseIndex < wareHouses.GetSize()
                    ? wareHouses[plan.warehouseIndex]
                    : nullptr;
     case 4:
     case 5:
-        return wareHouse.location.nodeIndex != -1 ? &wareHouse : nullptr;
+        return wareHouse->location.nodeIndex != -1 ? &*wareHouse : nullptr;
     default:
         return nullptr;
     }
@@ -420,8 +422,8 @@ bool COrder::ReadRecord(CFieldRecord& record)
     const CUserParameters& parameters = UserParameters();
     if (customer.location.serviceMinutes == kUnsetTime)
         customer.location.serviceMinutes = parameters.UnloadTime;
-    if (parameters.LoadingProblem != 3 && wareHouse.location.serviceMinutes == kUnsetTime)
-        wareHouse.location.serviceMinutes = parameters.LoadTime;
+    if (parameters.LoadingProblem != 3 && wareHouse->location.serviceMinutes == kUnsetTime)
+        wareHouse.Edit().location.serviceMinutes = parameters.LoadTime;
     if (lines.GetSize() > 0) {
         COrderLine& last = *lines[lines.GetSize() - 1];
         if (parameters.LoadingProblem == 3 && last.customer.location.serviceMinutes == kUnsetTime)
@@ -539,7 +541,7 @@ int COrder::GetLineOrderingStart() const
     const CModelContext& context = ModelContext();
     switch (UserParameters().LoadingProblem) {
     case 2:
-        return wareHouse.location.nodeIndex;
+        return wareHouse->location.nodeIndex;
     case 3:
         return plan.warehouseIndex >= 0 && plan.warehouseIndex < context.wareHouses.GetSize()
                    ? context.wareHouses[plan.warehouseIndex]->location.nodeIndex
@@ -598,8 +600,9 @@ void COrder::MergeOrder(COrder& other)
     other.lines.SetSize(0);
     lines.header.totalQuantity += other.lines.header.totalQuantity;
 
-    CTimeTable& loadingHours = wareHouse.location.openingHours;
-    if (loadingHours.GetSize() > 0 && other.wareHouse.location.openingHours.GetSize() == 0) {
+    if (wareHouse->location.openingHours.GetSize() > 0 &&
+        other.wareHouse->location.openingHours.GetSize() == 0) {
+        CTimeTable& loadingHours = wareHouse.Edit().location.openingHours;
         loadingHours[0].start = std::max(loadingHours[0].start, kEarliestLoadingStart);
         CTimeWindow& last = loadingHours[loadingHours.GetSize() - 1];
         last.end = std::min(last.end, kLatestLoadingEnd);

@@ -44,15 +44,22 @@ template <class Storage> TVarAccessorPtr Lines(Storage COrderLines::*member)
     return Inside(
         [](auto& o) -> auto& { return o.lines; }, member);
 }
+// The warehouse copy: the order's own to write into, the shared one to read. Outside the order
+// itself, so its fields have no fixed place in it.
+template <class Order> auto& CopyOf(Order& order)
+{
+    if constexpr (std::is_const_v<Order>)
+        return *order.wareHouse;
+    else
+        return order.wareHouse.Edit();
+}
 template <class Storage> TVarAccessorPtr Warehouse(Storage CWareHouse::*member)
 {
-    return Inside(
-        [](auto& o) -> auto& { return o.wareHouse; }, member);
+    return VarField<COrder>([member](auto& o) -> auto& { return CopyOf(o).*member; });
 }
 template <class Storage> TVarAccessorPtr WarehousePlace(Storage TLocationData::*member)
 {
-    return Inside(
-        [](auto& o) -> auto& { return o.wareHouse.location; }, member);
+    return VarField<COrder>([member](auto& o) -> auto& { return CopyOf(o).location.*member; });
 }
 TVarAccessorPtr TextOfOrder(int which)
 {
@@ -210,10 +217,10 @@ void InitOrderVariables(CTrevantorVariables& catalogue, CTrevantorVariablesKeys&
     date("FROM_DAY", Plan(&TOrderPlanFields::fromDay), "From");
     date("TO_DAY", Plan(&TOrderPlanFields::toDay), "To");
     date("PREFIXED_DAY", Plan(&TOrderPlanFields::prefixedDay), "PrefixedDay");
-    keys.AddTimeTable("WAREHOUSE_TIMETABLE", Names({"WAREHOUSE_START_TIME", "WAREHOUSE_END_TIME"}),
-                      VarTimeTableField<COrder>(
-                          [](auto& o) -> auto& { return o.wareHouse.location.openingHours; }),
-                      "OpeningTimesFactory", "", 0, kShown, -MinutesPerDay, -1, -1);
+    keys.AddTimeTable(
+        "WAREHOUSE_TIMETABLE", Names({"WAREHOUSE_START_TIME", "WAREHOUSE_END_TIME"}),
+        VarTimeTableField<COrder>([](auto& o) -> auto& { return CopyOf(o).location.openingHours; }),
+        "OpeningTimesFactory", "", 0, kShown, -MinutesPerDay, -1, -1);
     date("WAREHOUSE_FROM_DAY", Warehouse(&CWareHouse::dateFrom), "WarehouseFrom");
     date("WAREHOUSE_TO_DAY", Warehouse(&CWareHouse::dateTo), "WarehouseTo");
     integer("NUM_LINEAS", std::make_shared<CLineCountAccessor>(), 0, "NumLineas", "",

@@ -134,7 +134,7 @@ void COrder::MakeUpper()
                       ASSIGNED_DRIVER, ASSIGNED_ESCOBADO, PLATAFORMA_DISTRIBUCION_CODE})
         Text(which) = trv::ToUpper(Text(which));
     customer.location.MakeUpper();
-    wareHouse.MakeUpper();
+    wareHouse.Edit().MakeUpper();
 }
 
 // ---- Queries ----------------------------------------------------------------------------------
@@ -142,7 +142,7 @@ void COrder::MakeUpper()
 bool COrder::IsLocated() const
 {
     const int loadingProblem = UserParameters().LoadingProblem;
-    if (loadingProblem == 2 && wareHouse.location.nodeIndex < 0)
+    if (loadingProblem == 2 && wareHouse->location.nodeIndex < 0)
         return false;
     if (loadingProblem == 3 && plan.warehouseIndex >= 0) {
         const CWareHouse* loading = WareHouseAt(plan.warehouseIndex);
@@ -193,24 +193,24 @@ const CWareHouse* COrder::GetLoadingWarehouse(int pairRow, const CRemainingQuant
         return nullptr;
     const CWareHouse* found = nullptr;
     const bool copyUsable =
-        wareHouse.location.openingHours.GetSize() > 0 && wareHouse.location.nodeIndex >= 0;
+        wareHouse->location.openingHours.GetSize() > 0 && wareHouse->location.nodeIndex >= 0;
     switch (UserParameters().LoadingProblem) {
     case 2:
-        found = &wareHouse;
+        found = &*wareHouse;
         break;
     case 3:
         if (plan.warehouseIndex >= 0 || chosenIndex >= 0) {
             found = WareHouseAt(chosenIndex >= 0 ? chosenIndex : plan.warehouseIndex);
             if (copyUsable)
-                found = &wareHouse;
+                found = &*wareHouse;
         } else {
             found = FindRankedWarehouse(pairRow, vehicleState, node, stockOk);
         }
         break;
     case 4:
     case 5:
-        if (wareHouse.location.nodeIndex != -1)
-            found = &wareHouse;
+        if (wareHouse->location.nodeIndex != -1)
+            found = &*wareHouse;
         break;
     default:
         break;
@@ -224,8 +224,8 @@ const CTimeTable* COrder::GetLoadingTimeTable(int pairRow, const CRemainingQuant
                                               int node, int* nodeOut,
                                               const TLocationData* defaultLocation) const
 {
-    if (wareHouse.location.openingHours.GetSize() > 0)
-        return &wareHouse.location.openingHours;
+    if (wareHouse->location.openingHours.GetSize() > 0)
+        return &wareHouse->location.openingHours;
     if (const CWareHouse* loading =
             GetLoadingWarehouse(pairRow, vehicleState, node, nodeOut, -1, nullptr, false))
         return &loading->location.openingHours;
@@ -261,7 +261,7 @@ int COrder::GetLoadingNode(int loadingProblem) const
 {
     switch (loadingProblem) {
     case 2:
-        return wareHouse.location.nodeIndex;
+        return wareHouse->location.nodeIndex;
     case 3: {
         const CWareHouse* loading = WareHouseAt(plan.warehouseIndex);
         return loading ? loading->location.nodeIndex : -1;
@@ -314,7 +314,7 @@ bool COrder::IsPlannable() const
 
 bool COrder::TimeWindowsOverlap(const CTimeTable& table) const
 {
-    const CTimeTable& own = wareHouse.location.openingHours;
+    const CTimeTable& own = wareHouse->location.openingHours;
     return own.GetFirstStart() <= table.GetLastEnd() && table.GetFirstStart() <= own.GetLastEnd();
 }
 
@@ -689,19 +689,23 @@ bool COrder::ExportToFetch(CFieldRecord& record, bool withLines, const TEntityRe
 {
     SumLineTotals(-1);
     const int loadingMinutes = lines.GetLoadingMinutes(plan.warehouseIndex);
-    CTimeTable& loadingTable = wareHouse.location.openingHours;
-    const bool folds = plan.windowIsArrivalAndLeave && loadingTable.GetSize() > 0;
+    const bool folds =
+        plan.windowIsArrivalAndLeave && wareHouse->location.openingHours.GetSize() > 0;
+    // The unfolding for the record is undone after it: the copy is shared again.
+    const uint64_t stage = CWareHouseCopy::OpenStage();
+    CTimeTable* loadingTable = folds ? &wareHouse.Edit().location.openingHours : nullptr;
     if (folds && plan.loadingWindowAdjusted) {
-        loadingTable[0].end -= loadingMinutes;
+        (*loadingTable)[0].end -= loadingMinutes;
         plan.loadingWindowAdjusted = 0;
     }
     const bool written = TrevantorVariables().WriteEntity(
         withLines ? ENTITY_ORDER : ENTITY_ORDER_WITHOUT_LINES, *this, record, 0, deliveryPoint);
     if (folds && !plan.loadingWindowAdjusted) {
-        loadingTable[0].end += loadingMinutes;
+        (*loadingTable)[0].end += loadingMinutes;
         plan.loadingWindowAdjusted = 1;
         lines.header.minutesAtWarehouse = 0;
     }
+    wareHouse.ShareSince(stage);
     return written;
 }
 

@@ -6,6 +6,7 @@
 #include "model/OrderCompanions.h"
 #include "model/OrderLine.h"
 #include "model/TimeWindow.h"
+#include "model/WareHouseCopy.h"
 #include "model/WareHouses.h"
 #include "params/FieldRecord.h"
 #include "params/TrevantorVariablesKeys.h"
@@ -356,7 +357,7 @@ class COrder : public CPermissionListsVariable
     bool permissionFlags[kPermissionItems] = {false, false, true, true};
     std::shared_ptr<CTruckOrderLines> onBoardLines;
     CCustomer customer;
-    CWareHouse wareHouse;                // the order's own copy of its loading warehouse
+    CWareHouseCopy wareHouse;            // its loading warehouse, shared while equal
     CSmartStringArray incompatibleZones; // "LISTA_ZONAS_INCOMPATIBILIDAD"
     CSmartFloatArray fixedFares;         // "ORDER_FIXED_FARES"
     CSmartFloatArray fixedReturnFares;   // "ORDER_FIXED_FARES_RETURN"
@@ -435,6 +436,12 @@ class COrders : public CSmartPtrArray<COrder>
     // Removes and deletes the order, renumbers the rest and raises the orders-changed flag.
     void RemoveOrderLines(int index);
     void RemoveAllOrders();
+    // The warehouse copies the orders made their own since `stage` (CWareHouseCopy) are shared
+    // again where equal.
+    void ShareWarehouseCopies(uint64_t stage);
+    // Edits every order's warehouse copy; `edit` must give equal copies equal results, as the
+    // orders sharing a copy share its edited form.
+    void EditWarehouseCopies(const std::function<void(CWareHouse&)>& edit);
     // The caller changed the code or partition of a listed order: the code index is rebuilt.
     void CodesChanged() { m_codesValid = false; }
 

@@ -197,6 +197,7 @@ void COrders::CalculateFields(const trv::OleDate& planningDate, bool append, boo
     trv::Progress& progress = trv::GetProgress();
     progress.SetCaption(Translate("CalculateFieldsOrders"));
     CEnginePause pause(kCaller);
+    const uint64_t stage = CWareHouseCopy::OpenStage();
 
     context.partitionedCodes.RemoveAll();
     TRV_TRACE(2, kCaller, "Entro en la función CalculateFields");
@@ -231,6 +232,8 @@ void COrders::CalculateFields(const trv::OleDate& planningDate, bool append, boo
             order->relatedOrders.SetSize(0);
             order->CalculateFields(planningDate, true, append, externalSource != 0,
                                    calculatedFields);
+            // At once, so that the copies the derivation makes are never all held together.
+            order->wareHouse.ShareSince(stage);
             totalQuantity += order->lines.header.totalQuantity;
             totalVolume += order->lines.header.totalVolume;
             totalSurface += order->lines.header.totalSurface;
@@ -314,6 +317,7 @@ void COrders::CalculateFields(const trv::OleDate& planningDate, bool append, boo
 
     TRV_TRACE(2, kCaller, "Antes ZonasCondicionantes.CalculaNoCombinables");
     context.zones.CompruebaZonaCondicionante();
+    ShareWarehouseCopies(stage);
 }
 
 // ---- Products and groups ------------------------------------------------------------------------
@@ -629,7 +633,7 @@ bool COrders::GroupOneGroupingIndex(const std::string& text, int& counter)
         const COrder& order = *(*this)[i];
         if (order.Text(GROUPING_INDEX) != text)
             continue;
-        const CTimeTable& hours = order.wareHouse.location.openingHours;
+        const CTimeTable& hours = order.wareHouse->location.openingHours;
         const int end = hours.GetSize() > 0 ? hours.GetLastEnd() : kNoWindowEnd;
         const int duration = hours.GetSize() > 0 ? end - hours.GetFirstStart() : end + 1440;
         // Ends beyond the slots fall into the first or the last one.
@@ -931,6 +935,7 @@ void COrders::SortOrderLines()
     progress.SetCaption(Translate("SortingCustomers"));
     const CLineRoutePass measuring(ModelContext().lineRouteMeasurement);
     const CDaysOffLookupPass daysOff(customerDaysOff);
+    const uint64_t stage = CWareHouseCopy::OpenStage();
     int sorted = 0;
     for (int i = 0; i < GetSize(); ++i) {
         COrder& order = *(*this)[i];
@@ -946,4 +951,5 @@ void COrders::SortOrderLines()
         if (++sorted % 10 == 0)
             progress.SetPosition(i + 1, GetSize());
     }
+    ShareWarehouseCopies(stage);
 }

@@ -1048,8 +1048,8 @@ void COrders::LocateOrderPoints(COrder& order)
         locations.CompleteLocation(0, order.customer.location, &order.requirements);
     }
     const int problem = parameters.LoadingProblem;
-    if (problem == 2 || ((problem == 4 || problem == 5) && !order.wareHouse.location.code.empty()))
-        locations.CompleteLocation(1, order.wareHouse.location, &order.requirements);
+    if (problem == 2 || ((problem == 4 || problem == 5) && !order.wareHouse->location.code.empty()))
+        locations.CompleteLocation(1, order.wareHouse.Edit().location, &order.requirements);
 }
 
 bool COrders::ConfirmImportOverExisting(bool ask) const
@@ -1115,6 +1115,7 @@ int COrders::GeneralImport(CFieldRecordSource& definitions, TOrdersImport& reque
                                                  request.planningPeriod, realTimeFilter);
 
     std::optional<COrdersReader> reader;
+    const uint64_t readingStage = CWareHouseCopy::OpenStage();
     if (record) {
         reader.emplace(*this, *record, request, source, definition);
         reader->additives = HasAdditivesTable(source);
@@ -1140,6 +1141,8 @@ int COrders::GeneralImport(CFieldRecordSource& definitions, TOrdersImport& reque
             const int frequency = record->GetFieldInt("FREQUENCY", 0, -1, -1, {});
             int pieceCounter = -1;
             COrder* order = reader->ReadOrderRecord(false, frequency > 1 ? 1 : -1, pieceCounter);
+            if (order)
+                order->wareHouse.ShareSince(readingStage);
             float maxQ = record->GetFieldFloat("ORDER_MAX_QUANTITY", 0, {});
             float maxV = record->GetFieldFloat("ORDER_MAX_VOLUME", 0, {});
             if (order)
@@ -1158,6 +1161,7 @@ int COrders::GeneralImport(CFieldRecordSource& definitions, TOrdersImport& reque
         }
         record->TakeReadMessages(messages);
         reader->TakeProblems(messages);
+        ShareWarehouseCopies(readingStage);
     }
 
     if (record && request.append) {

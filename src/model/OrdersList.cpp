@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -39,7 +40,7 @@ bool MatchText(const std::string& value, const std::string& text, bool exact, in
 bool COrder::UpdateWarehouseIndexes()
 {
     const CWareHouses& wareHouses = ModelContext().wareHouses;
-    const int warehouse = wareHouses.FindWareHouse(wareHouse.location.code);
+    const int warehouse = wareHouses.FindWareHouse(wareHouse->location.code);
     const int platform = wareHouses.FindWareHouse(Text(PLATAFORMA_DISTRIBUCION_CODE));
     const bool changed =
         warehouse != plan.warehouseIndex || platform != plan.platformWarehouseIndex;
@@ -81,6 +82,31 @@ void COrders::RemoveOrderLines(int index)
     RemoveAt(index);
     Renumber(index);
     ordersChanged = 1;
+}
+
+void COrders::ShareWarehouseCopies(uint64_t stage)
+{
+    for (COrder* order : *this)
+        order->wareHouse.ShareSince(stage);
+}
+
+void COrders::EditWarehouseCopies(const std::function<void(CWareHouse&)>& edit)
+{
+    const uint64_t stage = CWareHouseCopy::OpenStage();
+    // Each shared copy is edited once, by the first order that holds it.
+    std::unordered_map<const CWareHouse*, const COrder*> editedBy;
+    for (COrder* order : *this) {
+        CWareHouseCopy& copy = order->wareHouse;
+        const CWareHouse* before = copy.IsShared() ? &*copy : nullptr;
+        if (const auto found = editedBy.find(before); before && found != editedBy.end()) {
+            copy.ShareWith(found->second->wareHouse);
+            continue;
+        }
+        edit(copy.Edit());
+        copy.ShareSince(stage);
+        if (before && copy.IsShared())
+            editedBy.emplace(before, order);
+    }
 }
 
 void COrders::RemoveAllOrders()

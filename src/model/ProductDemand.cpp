@@ -108,8 +108,8 @@ bool TProductKey::SameAs(const TProductKey& other) const
 std::string ProductFactoryText(const COrder& order)
 {
     const std::string& platform = order.Text(PLATAFORMA_DISTRIBUCION_CODE);
-    return platform.empty() ? order.wareHouse.GetCode()
-                            : order.wareHouse.GetCode() + "-" + platform;
+    return platform.empty() ? order.wareHouse->GetCode()
+                            : order.wareHouse->GetCode() + "-" + platform;
 }
 
 TProductKey ProductKeyOf(const COrder& order, const COrderLine& line)
@@ -134,7 +134,7 @@ std::vector<TProductDemandRow> SumProductDemand(const COrders& orders)
             continue;
         std::string foldedFactory;
         for (const COrderLine* line : order->lines) {
-            const TExactProductKey key{order->wareHouse.GetCode(),
+            const TExactProductKey key{order->wareHouse->GetCode(),
                                        order->Text(PLATAFORMA_DISTRIBUCION_CODE), line->productName,
                                        NormalisedStock(line->stockForAutoAssign), line->loadGroup};
             auto [hit, unseen] = exact.try_emplace(key, 0);

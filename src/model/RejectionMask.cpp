@@ -232,7 +232,7 @@ uint32_t CRejections::CheckProductTypes(const COrder& order, const CLorryDriver&
 uint32_t CRejections::CheckTransportCard(const COrder& order, const CLorryDriver& pair) const
 {
     const int cardCountry = pair.cardLocation.country;
-    const int ownLoadingCountry = order.wareHouse.location.country;
+    const int ownLoadingCountry = order.wareHouse->location.country;
     const int deliveryCountry = order.customer.location.country;
     switch (pair.transportCardType) {
     case 0: { // country card
@@ -351,7 +351,7 @@ uint32_t CRejections::CheckNotLocated(const COrder& order) const
         return REJECT_ORDER_NOT_LOCATED;
     }
     if (parameters.LoadingProblem == 2)
-        return order.wareHouse.location.IsLocated() ? 0 : REJECT_WAREHOUSE_NOT_LOCATED;
+        return order.wareHouse->location.IsLocated() ? 0 : REJECT_WAREHOUSE_NOT_LOCATED;
     if (parameters.LoadingProblem == 3) {
         const CWareHouses& wareHouses = ModelContext().wareHouses;
         const int index = order.plan.warehouseIndex;
@@ -364,7 +364,7 @@ uint32_t CRejections::CheckNotLocated(const COrder& order) const
 uint32_t CRejections::CheckWarehouseRejected(const COrder& order, const CLorryDriver& pair) const
 {
     const int loadingProblem = UserParameters().LoadingProblem;
-    const bool applies = (loadingProblem == 2 && order.wareHouse.index != -1) ||
+    const bool applies = (loadingProblem == 2 && order.wareHouse->index != -1) ||
                          (loadingProblem == 3 && order.plan.warehouseIndex != -1);
     return applies && IsWarehouseRejected(pair.row, order.plan.warehouseIndex)
                ? REJECT_WAREHOUSE_REJECTED

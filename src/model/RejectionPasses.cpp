@@ -724,7 +724,7 @@ void AddOrder(CFingerprint& print, const COrder& order, TConditionalReads reads)
     if (reads.firstDay)
         print.Add(order.customer.location.openingHours.firstDay);
     if (reads.loadingPlace) {
-        const TLocationData& own = order.wareHouse.location;
+        const TLocationData& own = order.wareHouse->location;
         print.Add(own.openingHours.GetSize() > 0 && own.nodeIndex >= 0);
     }
     print.Add(&order);
@@ -732,7 +732,7 @@ void AddOrder(CFingerprint& print, const COrder& order, TConditionalReads reads)
          {plan.index, static_cast<int>(plan.deactivated), plan.kind, plan.warehouseIndex,
           static_cast<int>(plan.assigned), plan.assignedTrip, plan.assignedSubtrip,
           plan.assignedDriverRow, plan.assignedPairRow, order.warehouseProvince,
-          order.customer.province, order.wareHouse.index})
+          order.customer.province, order.wareHouse->index})
         print.Add(value);
     const TOrderLinesHeader& totals = order.lines.header;
     for (const float value :
@@ -751,7 +751,7 @@ void AddOrder(CFingerprint& print, const COrder& order, TConditionalReads reads)
     }
     print.Add(order.requirements);
     print.Add(order.customer.location);
-    print.Add(order.wareHouse.location);
+    print.Add(order.wareHouse->location);
     for (const int text : {ASSIGNED_TRUCK, ASSIGNED_TRAILER, PREFIXED_RESOURCE})
         print.Add(order.Text(text));
     for (const CSmartStringArray& list : order.permissionLists)

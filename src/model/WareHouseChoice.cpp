@@ -23,7 +23,7 @@ bool NearnessNeeded(int loadingProblem)
         if (loadingProblem == 3 && order->plan.warehouseIndex == -1)
             return true;
         if ((loadingProblem == 4 || loadingProblem == 5) &&
-            order->wareHouse.location.nodeIndex == -1)
+            order->wareHouse->location.nodeIndex == -1)
             return true;
     }
     return false;

@@ -33,7 +33,7 @@ template <class Visit> void ForEachFirstDockKey(Visit visit)
 
 std::string LoadingDockKey(const COrder& order)
 {
-    const CWareHouse& copy = order.wareHouse;
+    const CWareHouse& copy = *order.wareHouse;
     return trv::ToUpper(copy.dockCode.empty() ? copy.GetCode() : copy.dockCode);
 }
 
@@ -175,9 +175,12 @@ void CWareHousesData::AddEntries()
         return;
     // Key number i uses entry i whatever the number of warehouses: the appended entries only
     // make the list long enough.
+    const uint64_t stage = CWareHouseCopy::OpenStage();
     ForEachFirstDockKey([&](COrder& order, int number, bool isNew) {
-        if (order.wareHouse.dockDataIndex != number)
-            order.wareHouse.dockDataIndex = number;
+        if (order.wareHouse->dockDataIndex != number) {
+            order.wareHouse.Edit().dockDataIndex = number;
+            order.wareHouse.ShareSince(stage);
+        }
         if (isNew)
             addEntry();
     });
@@ -237,7 +240,7 @@ void CWareHousesData::ComputeFullCapacities()
             return;
         ForEachFirstDockKey([&](COrder& order, int number, bool isNew) {
             if (isNew && number < entries)
-                m_fullCapacities.push_back(fromList(number, order.wareHouse.docksPerSlot));
+                m_fullCapacities.push_back(fromList(number, order.wareHouse->docksPerSlot));
         });
         return;
     case 3: {

@@ -140,7 +140,7 @@ TWriteIfValues CollectWriteIfValues(const std::string& entityKind, const std::st
         const bool warehouse = found->keySet == KEYS_WAREHOUSE;
         for (int index = 0; index < orders.GetSize(); ++index) {
             COrder& order = *orders[index];
-            AddValueOf(*found, warehouse ? TEntityRef(order.wareHouse) : TEntityRef(order), flags,
+            AddValueOf(*found, warehouse ? TEntityRef(*order.wareHouse) : TEntityRef(order), flags,
                        values);
         }
     } else {

@@ -42,7 +42,7 @@ const CTimeTable& NeighbourTable(const COrder& order)
         return own;
     const ELoadingProblem loading = PlanningProblem().rules.loadingProblem;
     if (loading == ELoadingProblem::OrderWarehouse || loading == ELoadingProblem::WarehouseFromList)
-        return order.wareHouse.location.openingHours;
+        return order.wareHouse->location.openingHours;
     return own;
 }
 } // namespace

@@ -78,21 +78,33 @@ struct TSiteNumbering
 
     int32_t Add(TPlanningProblem& problem, const TLocationData& location)
     {
-        std::vector<TProblemSite>& sites = problem.sites;
-        const auto [at, added] = numbers.try_emplace(&location, static_cast<int32_t>(sites.size()));
-        if (added) {
-            const CTimeTable& hours = location.openingHours;
-            TProblemSite& site = sites.emplace_back();
-            site.node = location.nodeIndex;
-            site.serviceMinutes = location.serviceMinutes;
-            site.cleaningMinutes = location.cleaningMinutes;
-            site.windowCount = hours.GetSize();
-            site.firstStart = hours.GetFirstStart();
-            site.lastEnd = hours.GetLastEnd();
-            site.location = &location;
-            SetHours(site, problem.windows, hours);
-        }
+        const auto [at, added] =
+            numbers.try_emplace(&location, static_cast<int32_t>(problem.sites.size()));
+        if (added)
+            Append(problem, location);
         return at->second;
+    }
+    // An order's warehouse copy is a place of its own, though orders with equal copies share
+    // the copy's storage.
+    static int32_t AddOwn(TPlanningProblem& problem, const TLocationData& location)
+    {
+        Append(problem, location);
+        return static_cast<int32_t>(problem.sites.size()) - 1;
+    }
+
+  private:
+    static void Append(TPlanningProblem& problem, const TLocationData& location)
+    {
+        const CTimeTable& hours = location.openingHours;
+        TProblemSite& site = problem.sites.emplace_back();
+        site.node = location.nodeIndex;
+        site.serviceMinutes = location.serviceMinutes;
+        site.cleaningMinutes = location.cleaningMinutes;
+        site.windowCount = hours.GetSize();
+        site.firstStart = hours.GetFirstStart();
+        site.lastEnd = hours.GetLastEnd();
+        site.location = &location;
+        SetHours(site, problem.windows, hours);
     }
 };
 
@@ -182,7 +194,7 @@ void SetLoadingSite(TProblemOrder& result, const COrder& order, const TPlanningP
 {
     if (IsLooseKind(order.plan.kind))
         return;
-    const TLocationData& own = order.wareHouse.location;
+    const TLocationData& own = order.wareHouse->location;
     switch (problem.rules.loadingProblem) {
     case ELoadingProblem::OrderWarehouse:
         result.loadingSite = result.ownSite;
@@ -507,7 +519,7 @@ void BuildPlanningProblem(TPlanningProblem& problem)
     }
     for (const COrder* order : model.orders) {
         TProblemOrder& added = problem.orders.emplace_back(OrderOf(*order, problem, numbering));
-        added.ownSite = sites.Add(problem, order->wareHouse.location);
+        added.ownSite = TSiteNumbering::AddOwn(problem, order->wareHouse->location);
         SetLoadingSite(added, *order, problem);
     }
     for (const CLorryDriver* pair : Resources().pairs) {

@@ -33,6 +33,18 @@
 // ---- The plan's places
 // ---------------------------------------------------------------------------
 
+CModelPlanLocations::CModelPlanLocations() : m_stage(CWareHouseCopy::OpenStage()) {}
+
+CModelPlanLocations::~CModelPlanLocations()
+{
+    ShareOrderOrigins();
+}
+
+void CModelPlanLocations::ShareOrderOrigins()
+{
+    ModelContext().orders.ShareWarehouseCopies(m_stage);
+}
+
 int CModelPlanLocations::GetOrderCount() const
 {
     return ModelContext().orders.GetSize();
@@ -56,7 +68,7 @@ void CModelPlanLocations::GetOrderDeliveries(int order, std::vector<TLocationDat
 
 TLocationData* CModelPlanLocations::GetOrderOrigin(int order)
 {
-    return &ModelContext().orders[order]->wareHouse.location;
+    return &ModelContext().orders[order]->wareHouse.Edit().location;
 }
 
 int CModelPlanLocations::GetPairCount() const
@@ -110,7 +122,8 @@ bool StraightLineMode()
 }
 
 // Every place whose node index a node check gives: orders or their lines, their loading
-// warehouses, the warehouses in warehouse planning, trucks, trailers and drivers.
+// warehouses, the warehouses in warehouse planning, trucks, trailers and drivers. The visit
+// depends on the place alone: orders sharing a warehouse copy share the visited one.
 template <typename Visit> void ForEachRunPlace(Visit&& visit)
 {
     for (COrder* order : ModelContext().orders) {
@@ -119,8 +132,8 @@ template <typename Visit> void ForEachRunPlace(Visit&& visit)
                 visit(line->customer.location);
         else
             visit(order->customer.location);
-        visit(order->wareHouse.location);
     }
+    ModelContext().orders.EditWarehouseCopies([&visit](CWareHouse& copy) { visit(copy.location); });
     if (static_cast<ELoadingProblem>(UserParameters().LoadingProblem) ==
         ELoadingProblem::WarehouseFromList)
         for (CWareHouse* warehouse : ModelContext().wareHouses)
@@ -568,6 +581,8 @@ bool NodesAndDistancesArray(IRunContext& context, bool& nodesMissing,
     }
     if (!RejectionsAndPartition(plan))
         return false;
+    // Before the matrices take their memory.
+    plan.ShareOrderOrigins();
     // The partition is never split (the parameter is cleared on loading): one translation.
     routing.partition.Clear();
     routing.partition.SetSingleMatrixTranslation(routing.nodes);

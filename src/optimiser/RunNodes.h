@@ -4,6 +4,7 @@
 #include "routing/NodesCheck.h"
 #include "routing/PlanLocations.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ class Progress;
 class CModelPlanLocations : public CPlanLocations
 {
   public:
+    // The loading warehouse copies handed out for the check to write into are the orders' own
+    // until ShareOrderOrigins, or the end, shares them again where equal.
+    CModelPlanLocations();
+    ~CModelPlanLocations() override;
+    CModelPlanLocations(const CModelPlanLocations&) = delete;
+    CModelPlanLocations& operator=(const CModelPlanLocations&) = delete;
+    void ShareOrderOrigins();
+
     int GetOrderCount() const override;
     std::string GetOrderCode(int order) const override;
     void GetOrderDeliveries(int order, std::vector<TLocationData*>& locations) override;
@@ -27,6 +36,9 @@ class CModelPlanLocations : public CPlanLocations
     uint32_t GetRejectionMask(int order, int pair) const override;
     int GetWarehouseCount() const override;
     TLocationData* GetWarehouseLocation(int warehouse) override;
+
+  private:
+    uint64_t m_stage;
 };
 
 // Every node index the node check gives (orders or their lines, their loading warehouses, the

@@ -76,7 +76,7 @@ bool TypeOpensTrips(const COrder& order)
     if (!rules.VisitsLoadingPoints())
         return false;
     return !(rules.loadingProblem == ELoadingProblem::NoLoadingOrOrderWarehouse &&
-             order.wareHouse.dockDataIndex < 0);
+             order.wareHouse->dockDataIndex < 0);
 }
 
 bool OpensNewTrip(const COrder& order, bool changed, int previousPool)

@@ -161,7 +161,7 @@ bool CanCombine(TCheckScope& scope, const COrder* first, const COrder& second)
         if (first->lines.GetSize() == 0 || rules.GetRules().empty())
             return true;
         const TLocationData& a = first->lines[0]->customer.location;
-        const TLocationData& b = second.wareHouse.location;
+        const TLocationData& b = second.wareHouse->location;
         if (!a.IsLocated() || !b.IsLocated() ||
             !rules.RulesSeparate({a.coordinates.longitude, a.coordinates.latitude},
                                  {b.coordinates.longitude, b.coordinates.latitude}, 0))

@@ -540,7 +540,7 @@ void VisitWarehouse(TCheckScope& scope, IDecodingSteps& steps, int32_t site, con
     if ((order.IsDelivery() || how.load) && !dayChanged)
         StartTrip(scope, steps, &order);
     if (!how.unloadOnly)
-        day.reducePercent = order.wareHouse.capacityReducePercent;
+        day.reducePercent = order.wareHouse->capacityReducePercent;
     CleanBeforeLoading(scope, visited);
 
     // A plan that follows the real clock loads nobody before its start, unless the load or
@@ -680,8 +680,9 @@ int BookDock(TCheckScope& scope, int32_t start, int32_t& wait, const COrder& ord
         order.plan.kind == ORDER_DELIVERY_LOOSE)
         return 0;
     CWareHousesData& docks = scope.workspace.wareHouses;
-    const int entry = loading == ELoadingProblem::WarehouseFromList ? order.plan.warehouseIndex
-                                                                    : order.wareHouse.dockDataIndex;
+    const int entry = loading == ELoadingProblem::WarehouseFromList
+                          ? order.plan.warehouseIndex
+                          : order.wareHouse->dockDataIndex;
     if (entry < 0 || entry >= docks.GetSize() || docks[entry]->GetSlotCount() == 0)
         return 0;
     // The slots are one day's: a loading on a later day, or before the plan's day, books the

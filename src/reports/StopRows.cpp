@@ -146,7 +146,7 @@ void SetDestinationColumns(CFetch& fetch, const COrder& order, int stopType)
 {
     const bool platform =
         stopType == STOP_PLATFORM_COLLECTION || stopType == STOP_PLATFORM_DELIVERY;
-    const TLocationData& place = platform ? order.wareHouse.location : order.customer.location;
+    const TLocationData& place = platform ? order.wareHouse->location : order.customer.location;
     fetch.SetFieldString("REAL_DESTINATION_NAME", place.name);
     fetch.SetFieldString("REAL_DESTINATION_CODE", place.code);
     fetch.SetFieldString("REAL_DESTINATION_CITY", place.city);
@@ -188,7 +188,7 @@ void SetWarehouseColumns(CFetch& fetch, CFieldRecord& record, const COrder& orde
         fetch.SetFieldString("WAREHOUSE_CODE", warehouse->place->code);
         fetch.SetFieldString("WAREHOUSE_NAME", warehouse->place->name);
     }
-    TrevantorVariables().WriteEntity(ENTITY_WAREHOUSE, order.wareHouse, record, 0);
+    TrevantorVariables().WriteEntity(ENTITY_WAREHOUSE, *order.wareHouse, record, 0);
     SetTimeAndDate(fetch, "ARRIVAL_TIME_TO_WAREHOUSE", "ARRIVAL_DATE_TO_WAREHOUSE", date,
                    warehouse->startMinute);
     SetTimeAndDate(fetch, "LEAVING_TIME_AFTER_WAREHOUSE", "LEAVING_DATE_AFTER_WAREHOUSE", date,
@@ -296,8 +296,8 @@ void CReports::WriteOutputFileRow(TReportOutput& slot, const TStopRowInputs& inp
     fetch.SetFieldTime("SERVICE_TIME", order.customer.location.openingHours.GetLastEnd());
     fetch.SetFieldTime("ARRIVAL_TIME", inputs.stop->startMinute);
     fetch.SetFieldString("CUSTOMER_CODE", order.customer.location.code);
-    SetDouble20(fetch, "LONGITUDE_ORIGIN", order.wareHouse.location.coordinates.longitude);
-    SetDouble20(fetch, "LATITUDE_ORIGIN", order.wareHouse.location.coordinates.latitude);
+    SetDouble20(fetch, "LONGITUDE_ORIGIN", order.wareHouse->location.coordinates.longitude);
+    SetDouble20(fetch, "LATITUDE_ORIGIN", order.wareHouse->location.coordinates.latitude);
     SetDouble20(fetch, "LONGITUDE_DESTINATION", order.customer.location.coordinates.longitude);
     SetDouble20(fetch, "LATITUDE_DESTINATION", order.customer.location.coordinates.latitude);
     fetch.SetFieldTime("OUT_TIME", inputs.stop->endMinute);
@@ -407,8 +407,8 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TPlanSnapshot& plan, TSto
     if (order) {
         ExportOrderOfStop(record, *order, stop);
         fetch.SetFieldString("WAREHOUSE_DESCRIPTION",
-                             JoinNameAndDetail(order->wareHouse.location.code,
-                                               order->wareHouse.location.name,
+                             JoinNameAndDetail(order->wareHouse->location.code,
+                                               order->wareHouse->location.name,
                                                fetch.GetMaxChars("LOAD_POINT", 1)));
     }
     fetch.SetFieldInt("LINE_CREATION_ID", m_creationId);

@@ -267,7 +267,7 @@ TMapRect CollectPlanBox(const std::function<TMapPoint(const CDoublePoint&)>& toM
             add(order.customer.location);
         }
         if (parameters.LoadingProblem == 2)
-            add(order.wareHouse.location);
+            add(order.wareHouse->location);
     }
     const CLorriesDrivers& pairs = Resources().pairs;
     for (int row = 0; row < pairs.GetSize(); ++row) {

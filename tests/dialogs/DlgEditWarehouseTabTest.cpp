@@ -206,7 +206,7 @@ TEST_F(DlgEditWarehouseTabTest, DocksShowOnlyWithWarehousesAndDockControl)
 TEST_F(DlgEditWarehouseTabTest, DeletingAWarehouseRenumbersAndRebuildsTheTablesOnce)
 {
     COrder& order = AddOrder("A1", 1);
-    order.wareHouse.location.code = "w3";
+    order.wareHouse.Edit().location.code = "w3";
     ModelContext().orders.ResolveWarehouseIndexes();
     ASSERT_EQ(order.plan.warehouseIndex, 2);
     Open(2);
@@ -231,7 +231,7 @@ TEST_F(DlgEditWarehouseTabTest, DeletingAWarehouseRenumbersAndRebuildsTheTablesO
 TEST_F(DlgEditWarehouseTabTest, ASaveRecomputesIndexesAndRejectionsUnderTheLock)
 {
     COrder& order = AddOrder("A1", 1);
-    order.wareHouse.location.code = "W9";
+    order.wareHouse.Edit().location.code = "W9";
     Open(1);
     Type(Details(), WarehouseDetails::kCodeId, "w9");
     editor->OnOK();
@@ -293,13 +293,13 @@ TEST_F(WarehouseOrderModeTest, EditsTheOrdersOwnLoadingPoint)
 {
     AddWarehouse("W1", "LISTED");
     COrder& order = AddOrder("A1", 1);
-    order.wareHouse.location.code = "W1";
-    order.wareHouse.location.name = "OWN";
+    order.wareHouse.Edit().location.code = "W1";
+    order.wareHouse.Edit().location.name = "OWN";
     page.Load(&order);
     EXPECT_EQ(Shown(page, WarehouseDetails::kNameId), "OWN");
     Type(page, WarehouseDetails::kNameId, "MOVED");
     ASSERT_TRUE(page.Save(&order));
-    EXPECT_EQ(order.wareHouse.location.name, "MOVED");
+    EXPECT_EQ(order.wareHouse->location.name, "MOVED");
     EXPECT_EQ(ModelContext().wareHouses[0]->location.name, "LISTED");
 }
 

@@ -48,7 +48,7 @@ class DlgProductsListTest : public trv::test::WidgetTest
         COrders& orders = ModelContext().orders;
         COrder* order = orders.AddOrder();
         order->plan.index = orders.GetSize() - 1;
-        order->wareHouse.location.code = factory;
+        order->wareHouse.Edit().location.code = factory;
         auto* line = new COrderLine;
         line->productName = product;
         line->quantity = quantity;

@@ -92,7 +92,7 @@ TEST_F(OrdersTabDetailsLinesTest, TheLoadingWarehouseKeepsAnUnknownCodeAndIsRequ
         COrders& orders = ModelContext().orders;
         editor.reset();
         orders.RemoveAllOrders();
-        AddOrder("A", 1).wareHouse.location.code = "ZZ";
+        AddOrder("A", 1).wareHouse.Edit().location.code = "ZZ";
         Open(1);
         auto& lines = *qobject_cast<DetailsLines*>(page);
         ASSERT_TRUE(Item<QComboBox>(lines, DetailsLines::kWarehouseId)->isVisibleTo(&lines));
@@ -104,7 +104,7 @@ TEST_F(OrdersTabDetailsLinesTest, TheLoadingWarehouseKeepsAnUnknownCodeAndIsRequ
         editor->OnCommand(CGeneralPageContainerDlg::kSaveId);
         EXPECT_EQ(MessageKeys(),
                   c.saved ? std::vector<std::string>{} : std::vector<std::string>{"FieldRequired"});
-        EXPECT_EQ(orders[0]->wareHouse.location.code, c.stored);
+        EXPECT_EQ(orders[0]->wareHouse->location.code, c.stored);
     }
 }
 

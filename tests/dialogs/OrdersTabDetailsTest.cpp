@@ -76,7 +76,7 @@ TEST_F(OrdersTabDetailsTest, RefusesBadInputAndStoresTheRest)
         order.Text(ORDER_CODE) = "A1";
         order.plan.partitionNumber = 1;
         order.plan.priority = 0;
-        order.wareHouse.location.code.clear();
+        order.wareHouse.Edit().location.code.clear();
         ModelContext().orders.CodesChanged();
         prompt.calls.clear();
         page.Load(&order);
@@ -93,7 +93,7 @@ TEST_F(OrdersTabDetailsTest, RefusesBadInputAndStoresTheRest)
         EXPECT_EQ(order.Text(ORDER_CODE), c.code);
         EXPECT_EQ(order.plan.partitionNumber, c.partition);
         EXPECT_EQ(order.plan.priority, c.priority);
-        EXPECT_EQ(order.wareHouse.location.code, c.warehouse);
+        EXPECT_EQ(order.wareHouse->location.code, c.warehouse);
         if (accepted) {
             EXPECT_EQ(Shown(page, DetailsTabPage::kCodeId), c.code);
         }

@@ -83,7 +83,7 @@ class AssignToAllTest : public RunDocumentTest
             {TAssignField::loadTime, 17, TGridKind::orders,
              [=] {
                  return AllAssigned(
-                     *orders, [](COrder& o) { return o.wareHouse.location.serviceMinutes == 17; });
+                     *orders, [](COrder& o) { return o.wareHouse->location.serviceMinutes == 17; });
              }},
             {TAssignField::unloadTime, 23, TGridKind::orders,
              [=] {
@@ -216,7 +216,7 @@ TEST_F(AssignToAllTest, LoadTimeOfLoadingProblemThreeGoesToEveryWarehouseNotTheO
     for (int w = 0; w < 3; ++w)
         ModelContext().wareHouses.AddWareHouse()->location.serviceMinutes = 5;
     COrders& orders = ModelContext().orders;
-    orders[0]->wareHouse.location.serviceMinutes = 5;
+    orders[0]->wareHouse.Edit().location.serviceMinutes = 5;
 
     EXPECT_TRUE(
         AssignToAll(*document, AssignOperation(TAssignField::loadTime, 3), 44, Answer(true)));
@@ -224,7 +224,7 @@ TEST_F(AssignToAllTest, LoadTimeOfLoadingProblemThreeGoesToEveryWarehouseNotTheO
     EXPECT_EQ(asked, std::vector<std::string>{"AreUSureToAssingLTWarehouse"});
     EXPECT_TRUE(AllAssigned(ModelContext().wareHouses,
                             [](CWareHouse& w) { return w.location.serviceMinutes == 44; }));
-    EXPECT_EQ(orders[0]->wareHouse.location.serviceMinutes, 5);
+    EXPECT_EQ(orders[0]->wareHouse->location.serviceMinutes, 5);
     EXPECT_EQ(watching.gridCalls.back().grid, TGridKind::warehouses);
     StopQuietly(*document);
 }

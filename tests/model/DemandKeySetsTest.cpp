@@ -188,9 +188,9 @@ TEST_F(DemandKeySetsTest, AnOrderFileReadBackGivesTheSameFields)
     order.plan.fromDay = trv::OleDate(2024, 6, 3);
     order.plan.assignedLoadingWindow = CTimeWindow(480, 600);
     order.plan.minutesToWarehouse = 45;
-    order.wareHouse.location.code = "W1";
-    order.wareHouse.location.openingHours.InsertWindow(360, 720);
-    order.wareHouse.location.openingHours.InsertWindow(900, 1200);
+    order.wareHouse.Edit().location.code = "W1";
+    order.wareHouse.Edit().location.openingHours.InsertWindow(360, 720);
+    order.wareHouse.Edit().location.openingHours.InsertWindow(900, 1200);
     order.customer.location.code = "C1";
     order.customer.location.coordinates.longitude = -5.9;
     order.customer.location.coordinates.latitude = 37.3;
@@ -240,8 +240,8 @@ TEST_F(DemandKeySetsTest, AnOrderFileReadBackGivesTheSameFields)
         EXPECT_EQ(Column("ORDERS", first, neverWritten), "") << neverWritten;
 
     EXPECT_EQ(read.Text(SERVICE_COMMENTS1), "Ring twice");
-    EXPECT_EQ(read.wareHouse.location.code, "W1");
-    EXPECT_EQ(read.wareHouse.location.openingHours.GetSize(), 2);
+    EXPECT_EQ(read.wareHouse->location.code, "W1");
+    EXPECT_EQ(read.wareHouse->location.openingHours.GetSize(), 2);
     EXPECT_EQ(read.customer.assignedWindow, CTimeWindow(500, 560));
     EXPECT_DOUBLE_EQ(read.customer.location.coordinates.latitude, 37.3);
     EXPECT_EQ(read.requirements.GetInt(1), 3);

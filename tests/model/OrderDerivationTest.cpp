@@ -66,7 +66,7 @@ class OrderDerivationTest : public CleanModelTest
         order->plan.index = orders.GetSize() - 1;
         order->Text(ORDER_CODE) = code;
         // A warehouse copy without a code is reset by its derivation.
-        order->wareHouse.location.code = "W1";
+        order->wareHouse.Edit().location.code = "W1";
         return *order;
     }
     static COrderLine* AddLine(COrder& order, const char* customer, const char* product)
@@ -147,11 +147,11 @@ TEST_F(OrderDerivationTest, DerivedFields)
         {"a four-character postcode in country 34",
          [](COrder& o, CUserParameters&) {
              o.customer.location.postcode = "8020";
-             o.wareHouse.location.postcode = "28001";
+             o.wareHouse.Edit().location.postcode = "28001";
          },
          [](const COrder& o) {
              EXPECT_EQ(o.customer.location.postcode, "08020");
-             EXPECT_EQ(o.wareHouse.location.postcode, "28001");
+             EXPECT_EQ(o.wareHouse->location.postcode, "28001");
              EXPECT_EQ(o.warehouseProvince, 28);
          }},
         {"a four-character postcode elsewhere",
@@ -195,7 +195,7 @@ TEST_F(OrderDerivationTest, DerivedFields)
          [](COrder& o, CUserParameters& p) {
              p.Teletransporting = 1;
              o.customer.location.openingHours.InsertWindow(480, 600);
-             o.wareHouse.location.openingHours.InsertWindow(500, 700);
+             o.wareHouse.Edit().location.openingHours.InsertWindow(500, 700);
          },
          [](const COrder& o) {
              EXPECT_EQ(o.customer.location.openingHours[0], CTimeWindow(480 + 1439, 600 + 1439));
@@ -203,21 +203,21 @@ TEST_F(OrderDerivationTest, DerivedFields)
         {"the loading window folds once",
          [](COrder& o, CUserParameters&) {
              o.plan.windowIsArrivalAndLeave = 1;
-             o.wareHouse.location.openingHours.InsertWindow(480, 600);
-             o.wareHouse.location.serviceMinutes = 15;
+             o.wareHouse.Edit().location.openingHours.InsertWindow(480, 600);
+             o.wareHouse.Edit().location.serviceMinutes = 15;
              AddLine(o, "C", "P")->minutesAtWarehouse = 30;
              o.CalculateFields(kMonday, false, false, false, nullptr);
          },
          [](const COrder& o) {
-             EXPECT_EQ(o.wareHouse.location.openingHours[0].end, 645);
+             EXPECT_EQ(o.wareHouse->location.openingHours[0].end, 645);
              EXPECT_EQ(o.plan.loadingWindowAdjusted, 1);
-             EXPECT_EQ(o.wareHouse.location.serviceMinutes, 0);
+             EXPECT_EQ(o.wareHouse->location.serviceMinutes, 0);
          }},
         {"distance to the warehouse from the matrices",
          [&](COrder& o, CUserParameters& p) {
              ModelContext().distances = &distances;
              p.LoadingProblem = 2;
-             o.wareHouse.location.nodeIndex = 1;
+             o.wareHouse.Edit().location.nodeIndex = 1;
              o.customer.location.nodeIndex = 2;
          },
          [](const COrder& o) {
@@ -375,7 +375,7 @@ TEST_F(OrderDerivationTest, TheLineSearchRunsOncePerOrderWithLines)
     EXPECT_TRUE(ordering.calls.empty());
 
     COrder& order = Add("TWO");
-    order.wareHouse.location.nodeIndex = 9;
+    order.wareHouse.Edit().location.nodeIndex = 9;
     AddLine(order, "C1", "P1")->customer.location.nodeIndex = 4;
     AddLine(order, "C2", "P2")->customer.location.nodeIndex = 5;
     order.ReordenaLineasPedidoConGenetico();
@@ -428,14 +428,14 @@ TEST_F(OrderDerivationTest, MergingOrdersAndLines)
     AddLine(other, "C", "P3");
     order.lines.header.totalQuantity = 2;
     other.lines.header.totalQuantity = 5;
-    order.wareHouse.location.openingHours.InsertWindow(-3000, 20000);
+    order.wareHouse.Edit().location.openingHours.InsertWindow(-3000, 20000);
     other.customer.location.openingHours.InsertWindow(480, 600);
     other.customer.location.openingHours.weekDayMask = 3;
     order.MergeOrder(other);
     EXPECT_EQ(Products(order), (std::vector<std::string>{"P1", "P2", "P3"}));
     EXPECT_EQ(other.lines.GetSize(), 0);
     EXPECT_FLOAT_EQ(order.lines.header.totalQuantity, 7);
-    EXPECT_EQ(order.wareHouse.location.openingHours[0], CTimeWindow(-1440, 14400));
+    EXPECT_EQ(order.wareHouse->location.openingHours[0], CTimeWindow(-1440, 14400));
     EXPECT_EQ(order.customer.location.openingHours.weekDayMask, 3);
 
     // The same product adds up, unless lines are never duplicated.

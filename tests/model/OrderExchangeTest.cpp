@@ -199,25 +199,25 @@ TEST_F(OrderExchangeTest, LoadingWindowIsWrittenUnfoldedAndFoldedAfterwards)
     std::unique_ptr<COrder> order = Order("A7", {2});
     order->lines[0]->minutesAtWarehouse = 30;
     order->plan.windowIsArrivalAndLeave = 1;
-    order->wareHouse.location.openingHours.InsertWindow(480, 600);
+    order->wareHouse.Edit().location.openingHours.InsertWindow(480, 600);
 
     // Not folded before: written as it is, folded after.
     EXPECT_NE(Export(*order, true).find(";08:00;10:00;"), std::string::npos);
-    EXPECT_EQ(order->wareHouse.location.openingHours[0].end, 630);
+    EXPECT_EQ(order->wareHouse->location.openingHours[0].end, 630);
     EXPECT_EQ(order->plan.loadingWindowAdjusted, 1);
     EXPECT_EQ(order->lines.header.minutesAtWarehouse, 0);
 
     // Folded before: the loading minutes are taken out for the export and the fold stays.
     EXPECT_NE(Export(*order, true).find(";08:00;10:00;"), std::string::npos);
-    EXPECT_EQ(order->wareHouse.location.openingHours[0].end, 630);
+    EXPECT_EQ(order->wareHouse->location.openingHours[0].end, 630);
     EXPECT_EQ(order->plan.loadingWindowAdjusted, 1);
 
     // Without the flag nothing is folded.
     std::unique_ptr<COrder> plain = Order("B1", {2});
     plain->lines[0]->minutesAtWarehouse = 30;
-    plain->wareHouse.location.openingHours.InsertWindow(480, 600);
+    plain->wareHouse.Edit().location.openingHours.InsertWindow(480, 600);
     Export(*plain, true);
-    EXPECT_EQ(plain->wareHouse.location.openingHours[0].end, 600);
+    EXPECT_EQ(plain->wareHouse->location.openingHours[0].end, 600);
     EXPECT_EQ(plain->plan.loadingWindowAdjusted, 0);
 }
 
@@ -229,15 +229,15 @@ TEST_F(OrderExchangeTest, TheCopyExportWritesTheSameRecordAndLeavesTheOrder)
         std::unique_ptr<COrder> order = Order("A7", {2, 3});
         order->lines[0]->minutesAtWarehouse = 30;
         order->plan.windowIsArrivalAndLeave = 1;
-        order->wareHouse.location.openingHours.InsertWindow(480, 600);
+        order->wareHouse.Edit().location.openingHours.InsertWindow(480, 600);
         if (folded)
             Export(*order, false);
         order->lines.header.totalQuantity = 1; // stale: the export sums the lines again
-        const int end = order->wareHouse.location.openingHours[0].end;
+        const int end = order->wareHouse.Edit().location.openingHours[0].end;
         const int minutesAtWarehouse = order->lines.header.minutesAtWarehouse;
 
         const std::string copied = ExportCopy(*order, false);
-        EXPECT_EQ(order->wareHouse.location.openingHours[0].end, end) << folded;
+        EXPECT_EQ(order->wareHouse->location.openingHours[0].end, end) << folded;
         EXPECT_EQ(order->plan.loadingWindowAdjusted, folded ? 1 : 0);
         EXPECT_EQ(order->lines.header.minutesAtWarehouse, minutesAtWarehouse) << folded;
         EXPECT_FLOAT_EQ(order->lines.header.totalQuantity, 1) << folded;

@@ -73,7 +73,7 @@ class OrdersDerivedDataTest : public CleanModelTest
         order->plan.index = orders().GetSize() - 1;
         order->Text(ORDER_CODE) = "O" + std::to_string(order->plan.index);
         order->customer.location.code = customer;
-        order->wareHouse.location.code = "W1";
+        order->wareHouse.Edit().location.code = "W1";
         auto* line = new COrderLine;
         line->productName = "P";
         line->productCode = "P";
@@ -88,7 +88,7 @@ class OrdersDerivedDataTest : public CleanModelTest
         COrder& order = Add("C" + std::to_string(orders().GetSize()));
         order.plan.kind = kind;
         order.customer.location.nodeIndex = customerNode;
-        order.wareHouse.location.nodeIndex = serviceNode;
+        order.wareHouse.Edit().location.nodeIndex = serviceNode;
         return order;
     }
     static int Mark(int i) { return orders()[i]->lines.header.hasReturnOrder; }
@@ -187,7 +187,7 @@ TEST_F(OrdersDerivedDataTest, ClosingHoursGroupLoadingWindowsThatEndNearTogether
             COrder& order = Add("C");
             order.Text(GROUPING_INDEX) = w.groupingIndex;
             if (w.start != w.end)
-                order.wareHouse.location.openingHours.InsertWindow(w.start, w.end);
+                order.wareHouse.Edit().location.openingHours.InsertWindow(w.start, w.end);
         }
         EXPECT_TRUE(orders().GroupByClosingHours());
         for (size_t i = 0; i < c.groups.size(); ++i)
@@ -460,7 +460,7 @@ TEST_F(OrdersDerivedDataTest, IndexedReturnSearchMarksWhatAFullScanMarks)
             COrder& order = AddAt(kind, customer, static_cast<int>(random() % fixture.nodes));
             order.plan.roundTrip = random() % 20 == 0;
             order.plan.deactivated = random() % 20 == 0;
-            reference.push_back({customer, order.wareHouse.location.nodeIndex,
+            reference.push_back({customer, order.wareHouse.Edit().location.nodeIndex,
                                  !order.plan.roundTrip && !order.plan.deactivated &&
                                      customer >= 0 && !IsLooseKind(kind),
                                  kind == ORDER_DELIVERY});
@@ -633,7 +633,7 @@ TEST_F(OrdersDerivedDataTest, ZoneIncompatibilitiesMarkBothWaysAtTheSameWarehous
     Add("REFUSES").incompatibleZones.Add("NORTH");
     COrder& farAway = Add("FAR");
     farAway.incompatibleZones.Add("NORTH");
-    farAway.wareHouse.location.code = "W2";
+    farAway.wareHouse.Edit().location.code = "W2";
     orders().CalculateFields(trv::OleDate(), false, false);
 
     const CNoCombinable& rules = context.noCombinable;

@@ -177,7 +177,7 @@ TEST_F(OrdersListTest, CountersAssignmentAndWarehouses)
     for (const char* code : {"MAD", "BCN"})
         wareHouses.AddWareHouse()->location.code = code;
     wareHouses.Renumber();
-    orders[2]->wareHouse.location.code = "BCN";
+    orders[2]->wareHouse.Edit().location.code = "BCN";
     EXPECT_TRUE(orders.ResolveWarehouseIndexes());
     EXPECT_EQ(orders[2]->plan.warehouseIndex, 1);
     EXPECT_EQ(orders[0]->plan.warehouseIndex, -1);

@@ -187,7 +187,7 @@ TEST_F(OrdersTest, KindDecidesDeliveryAndLoadingWarehouse)
         COrder order;
         order.plan.kind = c.kind;
         order.plan.warehouseIndex = 1;
-        order.wareHouse.location.nodeIndex = 5;
+        order.wareHouse.Edit().location.nodeIndex = 5;
         int node = -1;
         const CWareHouse* found =
             order.GetLoadingWarehouse(-1, nullptr, -1, &node, -1, nullptr, false);
@@ -195,7 +195,7 @@ TEST_F(OrdersTest, KindDecidesDeliveryAndLoadingWarehouse)
         if (c.expected == -1) {
             EXPECT_EQ(found, nullptr) << c.kind << " " << c.loadingProblem;
         } else if (c.expected == -2) {
-            EXPECT_EQ(found, &order.wareHouse) << c.kind << " " << c.loadingProblem;
+            EXPECT_EQ(found, &*order.wareHouse) << c.kind << " " << c.loadingProblem;
             EXPECT_EQ(node, 5);
         } else {
             EXPECT_EQ(found, ModelContext().wareHouses[c.expected]) << c.kind;
@@ -207,7 +207,7 @@ TEST_F(OrdersTest, KindDecidesDeliveryAndLoadingWarehouse)
     COrder loose;
     loose.plan.kind = ORDER_DELIVERY_LOOSE;
     EXPECT_EQ(loose.GetLoadingWarehouse(-1, nullptr, -1, nullptr, -1, nullptr, true),
-              &loose.wareHouse);
+              &*loose.wareHouse);
 }
 
 TEST_F(OrdersTest, RankedWarehousesWithStocksTakeTheFirstThatFits)
@@ -257,7 +257,7 @@ TEST_F(OrdersTest, LocatedNeedsTheLoadingAndDeliveryNodes)
     EXPECT_TRUE(order.IsLocated());
     UserParameters().LoadingProblem = 2;
     EXPECT_FALSE(order.IsLocated()); // the warehouse copy has no node
-    order.wareHouse.location.nodeIndex = 1;
+    order.wareHouse.Edit().location.nodeIndex = 1;
     EXPECT_TRUE(order.IsLocated());
 
     UserParameters().CustomerInOrderLines = 1;

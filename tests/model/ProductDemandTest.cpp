@@ -27,7 +27,7 @@ class ProductDemandTest : public CleanModelTest
     {
         COrder* order = orders.AddOrder();
         order->plan.index = orders.GetSize() - 1;
-        order->wareHouse.location.code = factory;
+        order->wareHouse.Edit().location.code = factory;
         order->Text(PLATAFORMA_DISTRIBUCION_CODE) = platform;
         for (const TLineValues& values : lines) {
             auto* line = new COrderLine;

@@ -267,7 +267,7 @@ TEST_F(RejectionsTest, MaskOfAPair)
          [](RejectionsTest& t) {
              UserParameters().TransportCard = 1;
              COrder& order = t.AddOrder("A");
-             order.wareHouse.location.country = 34;
+             order.wareHouse.Edit().location.country = 34;
              order.customer.location.country = 351;
              CLorryDriver& pair = t.AddPair("T", "D");
              pair.internationalCard = 0;
@@ -279,7 +279,7 @@ TEST_F(RejectionsTest, MaskOfAPair)
          [](RejectionsTest& t) {
              UserParameters().TransportCard = 1;
              COrder& order = t.AddOrder("A");
-             order.wareHouse.location.country = 34;
+             order.wareHouse.Edit().location.country = 34;
              order.customer.location.country = -1;
              CLorryDriver& pair = t.AddPair("T", "D");
              pair.internationalCard = 0;
@@ -322,9 +322,9 @@ TEST_F(RejectionsTest, MaskOfAPair)
              COrder& order = t.AddOrder("A");
              Locate(order.customer.location, 0, 0.1);
              // The order's own copy lies far away, but without an index nothing is chosen.
-             order.wareHouse.location.nodeIndex = 0;
-             order.wareHouse.location.openingHours.InsertWindow(0, 600);
-             Locate(order.wareHouse.location, 10, 10);
+             order.wareHouse.Edit().location.nodeIndex = 0;
+             order.wareHouse.Edit().location.openingHours.InsertWindow(0, 600);
+             Locate(order.wareHouse.Edit().location, 10, 10);
              CLorryDriver& pair = t.AddPair("T", "D");
              pair.transportCardType = 2;
              Locate(pair.cardLocation, 0, 0);

@@ -62,7 +62,7 @@ class TripFareTest : public CleanModelTest
         trailer.fareMinimumWeight = 0;
         loadingPlace.nodeIndex = kLoading;
         lastOrder.customer.location.nodeIndex = kCustomer;
-        lastOrder.wareHouse.location.nodeIndex = kOwnWarehouse;
+        lastOrder.wareHouse.Edit().location.nodeIndex = kOwnWarehouse;
 
         // 8 km so far, back from the customer to the loading place is 2 km more.
         state.tripKm = 8;
@@ -205,7 +205,7 @@ TEST_F(TripFareTest, ReturnKilometresDependOnWhereTheTripEnds)
 {
     COrder closing;
     closing.customer.location.nodeIndex = kLoading;
-    closing.wareHouse.location.nodeIndex = kOwnWarehouse;
+    closing.wareHouse.Edit().location.nodeIndex = kOwnWarehouse;
     struct Case
     {
         const char* name;
@@ -237,7 +237,7 @@ TEST_F(TripFareTest, ReturnKilometresDependOnWhereTheTripEnds)
     FlatTable(fare, 1.0f);
     fare.BuildPriceTable();
     COrder delivery;
-    delivery.wareHouse.location.nodeIndex = kOwnWarehouse;
+    delivery.wareHouse.Edit().location.nodeIndex = kOwnWarehouse;
     for (const Case& c : cases) {
         UserParameters().LoadingProblem = c.loadingProblem;
         state.tripKm = 100;

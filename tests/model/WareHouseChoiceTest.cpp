@@ -171,7 +171,7 @@ TEST_F(WareHouseChoiceTest, TheTableIsBuiltOnlyWhenSomeOrderHasNoFixedWarehouse)
         for (COrder* order : ModelContext().orders) {
             order->plan.kind = c.kind;
             order->plan.warehouseIndex = c.warehouseIndex;
-            order->wareHouse.location.nodeIndex = c.copyNode;
+            order->wareHouse.Edit().location.nodeIndex = c.copyNode;
         }
         ResetWareHouseGlobals();
         EXPECT_EQ(ModelContext().wareHouses.GetNearnessTable().GetCount(), c.built ? 10 : 0)

@@ -28,10 +28,10 @@ class WareHousesDataTest : public CleanModelTest
                             std::vector<unsigned short> docks = {})
     {
         COrder* order = ModelContext().orders.AddOrder();
-        order->wareHouse.location.code = code;
-        order->wareHouse.dockCode = dockCode;
+        order->wareHouse.Edit().location.code = code;
+        order->wareHouse.Edit().dockCode = dockCode;
         for (unsigned short value : docks)
-            order->wareHouse.docksPerSlot.Add(value);
+            order->wareHouse.Edit().docksPerSlot.Add(value);
         return order;
     }
 };
@@ -222,10 +222,10 @@ TEST_F(WareHousesDataTest, OrdersSharingADockKeyShareAnEntry)
     // Key numbers start at 0 whatever the number of warehouses: one entry per warehouse, then
     // one per key.
     ASSERT_EQ(list.GetSize(), 3);
-    EXPECT_EQ(first->wareHouse.dockDataIndex, 0);
-    EXPECT_EQ(second->wareHouse.dockDataIndex, 0);
-    EXPECT_EQ(third->wareHouse.dockDataIndex, 1);
-    EXPECT_EQ(fourth->wareHouse.dockDataIndex, 1);
+    EXPECT_EQ(first->wareHouse->dockDataIndex, 0);
+    EXPECT_EQ(second->wareHouse->dockDataIndex, 0);
+    EXPECT_EQ(third->wareHouse->dockDataIndex, 1);
+    EXPECT_EQ(fourth->wareHouse->dockDataIndex, 1);
     ASSERT_EQ(list[0]->GetSlotCount(), 48);
     EXPECT_EQ(list[0]->counters[47], 4); // the key's first order gives the docks
     EXPECT_EQ(list[1]->counters[0], 1);
@@ -233,7 +233,7 @@ TEST_F(WareHousesDataTest, OrdersSharingADockKeyShareAnEntry)
     EXPECT_EQ(list[2]->counters[0], 0);
     EXPECT_EQ(list[0]->slotMinutes, 30);
     // The warehouses' own lists are shared by every workspace and stay as they were.
-    EXPECT_EQ(first->wareHouse.docksPerSlot.GetSize(), 1);
+    EXPECT_EQ(first->wareHouse->docksPerSlot.GetSize(), 1);
 }
 
 TEST_F(WareHousesDataTest, TheProgramWideListTakesTheBestPlansState)

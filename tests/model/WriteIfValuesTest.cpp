@@ -46,7 +46,7 @@ class WriteIfValuesTest : public CleanFleetTest
         order->plan.priority = priority;
         order->plan.budget = budget;
         order->plan.deactivated = deactivated;
-        order->wareHouse.location.code = warehouse;
+        order->wareHouse.Edit().location.code = warehouse;
         return *order;
     }
 

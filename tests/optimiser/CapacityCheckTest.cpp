@@ -90,7 +90,7 @@ class CapacityCheckTest : public ::testing::Test
         order.plan.kind = spec.kind;
         order.plan.grouping = spec.grouping;
         order.lines.header.totalVolume = spec.volume;
-        order.wareHouse.location.nodeIndex = warehouseNode;
+        order.wareHouse.Edit().location.nodeIndex = warehouseNode;
         for (const LineSpec& line : spec.lines) {
             auto* added = new COrderLine;
             added->volume = line.volume;

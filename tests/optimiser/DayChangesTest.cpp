@@ -264,8 +264,8 @@ TEST(DayChangesTest, ADayEndedBeforeAnOrderEndsTheTripWhichLoadsAgainTheNextDay)
         for (double km : {80.0, c.secondKm}) {
             orders.push_back(fixture.AddOrder(0, km, row));
             COrder& order = *ModelContext().orders[orders.back()];
-            order.wareHouse.location.nodeIndex = warehouse;
-            order.wareHouse.location.serviceMinutes = 20;
+            order.wareHouse.Edit().location.nodeIndex = warehouse;
+            order.wareHouse.Edit().location.serviceMinutes = 20;
         }
         ModelContext().orders[orders[1]]->customer.location.serviceMinutes = c.secondService;
         if (c.closedFirstDay)
@@ -315,8 +315,8 @@ TEST(DayChangesTest, ALunchAtTheBaseLoadsAgainBeforeTheLegGoesOn)
         const int here = plan.fixture.distances.AddNode(0, 60);
         const int warehouse = plan.fixture.distances.AddNode(0, 30);
         COrder& served = *ModelContext().orders[order];
-        served.wareHouse.location.nodeIndex = warehouse;
-        served.wareHouse.location.serviceMinutes = 20;
+        served.wareHouse.Edit().location.nodeIndex = warehouse;
+        served.wareHouse.Edit().location.serviceMinutes = 20;
         plan.Load(0);
         // Within the day: no day change comes in between.
         UserParameters().SchedulingTime = 0;

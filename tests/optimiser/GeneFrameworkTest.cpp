@@ -727,7 +727,7 @@ TEST_F(GeneFrameworkTest, WithoutTheirSwitchesTheMoveFiltersAcceptEveryMove)
         fixture.AddOrder(i, 1, a);
     fixture.Finish();
     for (int i = 0; i < 4; ++i)
-        Order(i).wareHouse.location.openingHours.Add(CTimeWindow(100 * i, 100 * i + 50));
+        Order(i).wareHouse.Edit().location.openingHours.Add(CTimeWindow(100 * i, 100 * i + 50));
     CTrevantorGen gene;
     SetFrameworkItems(gene, {Sep(a), Item(0), Item(1), Item(2), Item(3)});
     for (int from = 0; from < gene.GetLength(); ++from)
@@ -764,7 +764,7 @@ TEST_F(GeneFrameworkTest, OverlappingTimeTablesDecideTheMoveFilters)
         RebuildPlanningProblem();
         Order(0).customer.location.openingHours.Add(c.previous);
         Order(1).customer.location.openingHours.Add(c.next);
-        Order(3).wareHouse.location.openingHours.Add(CTimeWindow(600, 700));
+        Order(3).wareHouse.Edit().location.openingHours.Add(CTimeWindow(600, 700));
         CTrevantorGen gene;
         SetFrameworkItems(gene, {Sep(a), Item(0), Item(1), Item(2), Item(3), Item(4)});
         // Order 3 (position 4) between orders 0 and 1 (positions 1 and 2).

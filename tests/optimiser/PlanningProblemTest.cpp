@@ -204,7 +204,7 @@ TEST(PlanningProblemTest, AnOrdersNodesFollowTheRulesNotTheParameters)
     auto line = std::make_unique<COrderLine>();
     line->customer.location.nodeIndex = 7;
     order.lines.Add(line.release());
-    order.wareHouse.location.nodeIndex = 5;
+    order.wareHouse.Edit().location.nodeIndex = 5;
     ModelContext().planningDate = trv::OleDate(2026, 12, 7);
     order.plan.toDay = trv::OleDate(2026, 12, 5);
     order.plan.mayStayUnserved = 0;
@@ -347,9 +347,9 @@ TEST(PlanningProblemTest, AnOrdersLoadingSiteFollowsTheLoadingRules)
         COrder& order = OrderAt(index);
         order.plan.warehouseIndex = warehouseIndex;
         order.plan.kind = kind;
-        order.wareHouse.location.nodeIndex = ownNode;
+        order.wareHouse.Edit().location.nodeIndex = ownNode;
         if (ownWindows)
-            order.wareHouse.location.openingHours.InsertWindow(300, 900);
+            order.wareHouse.Edit().location.openingHours.InsertWindow(300, 900);
         return index;
     };
     const int namesListed = addOrder(0, 1, false, ORDER_DELIVERY);
@@ -394,7 +394,7 @@ TEST(PlanningProblemTest, AnOrdersLoadingSiteFollowsTheLoadingRules)
     const TPlanningProblem& problem = PlanningProblem();
     EXPECT_EQ(problem.Site(TPlanningProblem::kNowhereSite).node, -1);
     const TProblemSite& own = problem.Site(problem.Order(ownCopy).ownSite);
-    EXPECT_EQ(own.location, &OrderAt(ownCopy).wareHouse.location);
+    EXPECT_EQ(own.location, &OrderAt(ownCopy).wareHouse->location);
     EXPECT_EQ(own.windowCount, 1);
     EXPECT_EQ(own.firstStart, 300);
     EXPECT_EQ(own.lastEnd, 900);

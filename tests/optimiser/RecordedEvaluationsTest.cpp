@@ -327,7 +327,7 @@ void Compartments(COptimiserFixture& fixture)
     }
     int number = 0;
     for (COrder* order : ModelContext().orders) {
-        order->wareHouse.location.nodeIndex = warehouseNode;
+        order->wareHouse.Edit().location.nodeIndex = warehouseNode;
         const int lines = 1 + number % 3;
         for (int i = 0; i < lines; ++i) {
             auto* line = new COrderLine;

@@ -273,13 +273,13 @@ TEST_F(RunNodesTest, ResettingNodeIndexesClearsEveryPlaceTheCheckGives)
     Build(3);
     UserParameters().LoadingProblem = 3;
     ModelContext().wareHouses.AddWareHouse()->location.nodeIndex = 4;
-    OrderAt(0).wareHouse.location.nodeIndex = 3;
+    OrderAt(0).wareHouse.Edit().location.nodeIndex = 3;
     Resources().drivers[0]->base.nodeIndex = 2;
     Resources().pairs[0]->GetTrailer()->base.nodeIndex = 1;
     ResetNodeIndexes();
     for (COrder* order : ModelContext().orders) {
         EXPECT_EQ(order->customer.location.nodeIndex, -1);
-        EXPECT_EQ(order->wareHouse.location.nodeIndex, -1);
+        EXPECT_EQ(order->wareHouse->location.nodeIndex, -1);
     }
     EXPECT_EQ(ModelContext().wareHouses[0]->location.nodeIndex, -1);
     EXPECT_EQ(Resources().trucks[0]->base.nodeIndex, -1);
@@ -300,7 +300,7 @@ TEST_F(RunNodesTest, PlacesTheCheckPassesByTakeTheNodeAtTheirPoint)
 
     TLocationData& trailerBase = Resources().pairs[0]->GetTrailer()->base;
     trailerBase.coordinates = Resources().trucks[0]->base.coordinates;
-    TLocationData& loadingCopy = OrderAt(1).wareHouse.location;
+    TLocationData& loadingCopy = OrderAt(1).wareHouse.Edit().location;
     struct Case
     {
         const char* name;

@@ -203,8 +203,8 @@ TEST_F(SortEngineTest, AnOrdersLinesAreOrderedOnceThroughItsEntry)
         COrder& order = *orders.AddOrder();
         order.plan.index = orders.GetSize() - 1;
         order.Text(ORDER_CODE) = "O" + std::to_string(order.plan.index);
-        order.wareHouse.location.code = "W1";
-        order.wareHouse.location.nodeIndex = 0;
+        order.wareHouse.Edit().location.code = "W1";
+        order.wareHouse.Edit().location.nodeIndex = 0;
         for (const int node : nodes) {
             auto* line = new COrderLine;
             line->customer.location.code = "C" + std::to_string(node);

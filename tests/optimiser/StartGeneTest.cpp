@@ -258,7 +258,7 @@ TEST(StartGeneTest, AFixedOrderIsForcedIntoItsPlannersTrip)
             orders[i] = fixture.AddOrder(10.0 * (i + 1), 0, row);
             OrderAt(orders[i]).lines.InsertLine(std::make_unique<COrderLine>());
             // Loaded at the depot where the type loads at warehouses.
-            OrderAt(orders[i]).wareHouse.location.nodeIndex = fixture.depot;
+            OrderAt(orders[i]).wareHouse.Edit().location.nodeIndex = fixture.depot;
         }
         fixture.Finish();
         fixture.LocateAll();

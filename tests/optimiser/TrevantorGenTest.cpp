@@ -373,7 +373,7 @@ int BuildResumePlan(COptimiserFixture& fixture, EResumePlan plan, int orders)
         }
         for (int i = 0; i < orders; ++i) {
             COrder& order = *list[i];
-            order.wareHouse.location.nodeIndex = fixture.depot;
+            order.wareHouse.Edit().location.nodeIndex = fixture.depot;
             for (const float volume : {2.0f + static_cast<float>(i % 5), 3.0f}) {
                 auto* line = new COrderLine;
                 line->volume = line->quantity = volume;

@@ -25,7 +25,7 @@ void LineCustomerAndRule(std::vector<int>& orders, double ruleLongitude)
     line->customer.location.coordinates.longitude = 0;
     line->customer.location.coordinates.latitude = 40;
     OrderAt(orders.front()).lines.InsertLine(std::move(line));
-    TLocationData& warehouse = OrderAt(orders.back()).wareHouse.location;
+    TLocationData& warehouse = OrderAt(orders.back()).wareHouse.Edit().location;
     warehouse.coordinates.longitude = 0.5;
     warehouse.coordinates.latitude = 40;
     ModelContext().noCombinable.AddRule({0, 40}, {ruleLongitude, 40}, 1, 1, 0);

@@ -131,7 +131,7 @@ TEST(TripClosingTest, TheLastCollectionIsUnloadedBeforeTheWayHome)
         if (c.closes >= 0)
             collection.customer.location.openingHours.InsertWindow(0, c.closes);
         if (c.warehouse)
-            collection.wareHouse.location.nodeIndex = warehouseNode;
+            collection.wareHouse.Edit().location.nodeIndex = warehouseNode;
         fixture.Finish();
         UserParameters().LoadingProblem = 2;
         UserParameters().ResourcesReturnToBase = 1;
@@ -179,7 +179,7 @@ TEST(TripClosingTest, ASameDayCollectionUnloadedNextDayIsLate)
         COrder& collection = OrderAt(order);
         collection.plan.kind = ORDER_COLLECTION;
         collection.plan.loadUnloadSameDay = c.sameDay;
-        collection.wareHouse.location.nodeIndex = warehouseNode;
+        collection.wareHouse.Edit().location.nodeIndex = warehouseNode;
         collection.customer.location.openingHours.InsertWindow(c.windowStart, c.windowStart + 10);
         fixture.Finish();
         UserParameters().LoadingProblem = 2;

@@ -21,8 +21,8 @@ class WarehouseTest : public ::testing::Test
         const int order = fixture.AddOrder(0, 80, row);
         COrder& o = OrderAt(order);
         o.plan.kind = kind;
-        o.wareHouse.location.nodeIndex = warehouseNode;
-        o.wareHouse.location.serviceMinutes = 20;
+        o.wareHouse.Edit().location.nodeIndex = warehouseNode;
+        o.wareHouse.Edit().location.serviceMinutes = 20;
         return order;
     }
     void Start()
@@ -84,7 +84,7 @@ TEST_F(WarehouseTest, ADeliveryLoadsFirstUnlessTheFirstTripIsPreloaded)
         fixture.Clear();
         Start();
         const int order = AddOrder(ORDER_DELIVERY);
-        OrderAt(order).wareHouse.location.openingHours.InsertWindow(540, 900);
+        OrderAt(order).wareHouse.Edit().location.openingHours.InsertWindow(540, 900);
         Finish({order});
         UserParameters().PrimerViajePrecargado = c.preloaded;
         RebuildPlanningProblem();
@@ -344,7 +344,7 @@ TEST_F(WarehouseTest, ADeliveryLoadedAfterItsWarehouseClosedIsLate)
         COptimiserFixture::SetLinearPenaltyRows(1, 1.0f);
         Start();
         const int order = AddOrder(ORDER_DELIVERY);
-        OrderAt(order).wareHouse.location.openingHours.InsertWindow(0, c.warehouseClosing);
+        OrderAt(order).wareHouse.Edit().location.openingHours.InsertWindow(0, c.warehouseClosing);
         Finish({order});
         RebuildPlanningProblem();
         gene->Evaluate(1);
@@ -392,8 +392,8 @@ TEST_F(WarehouseTest, ASecondLoadingWaitsForTheOnlyDock)
         for (int order : {first, second}) {
             COrder& o = OrderAt(order);
             o.plan.considerDocks = 1;
-            o.wareHouse.location.code = "W1";
-            o.wareHouse.docksPerSlot.Add(1);
+            o.wareHouse.Edit().location.code = "W1";
+            o.wareHouse.Edit().docksPerSlot.Add(1);
         }
         OrderAt(second).plan.possibleRow = OrderAt(second).plan.possibleDriverRow = other;
         fixture.Finish();
@@ -423,8 +423,8 @@ TEST_F(WarehouseTest, ALoadingOnAnotherDayBooksTheDockAtItsMinuteOfTheDay)
     const int order = AddOrder(ORDER_DELIVERY);
     COrder& o = OrderAt(order);
     o.plan.considerDocks = 1;
-    o.wareHouse.location.code = "W1";
-    o.wareHouse.docksPerSlot.Add(1);
+    o.wareHouse.Edit().location.code = "W1";
+    o.wareHouse.Edit().docksPerSlot.Add(1);
     UserParameters().LoadingProblem = 2;
     UserParameters().ControlDocks = 1;
     RebuildPlanningProblem();
@@ -455,7 +455,7 @@ TEST_F(WarehouseTest, AVehicleThatLoadedBeforeIsCleanedAtAWarehouseWithACleaning
         const int first = AddOrder(ORDER_DELIVERY);
         const int second = AddOrder(ORDER_DELIVERY);
         for (int order : {first, second})
-            OrderAt(order).wareHouse.location.cleaningMinutes = cleaningMinutes;
+            OrderAt(order).wareHouse.Edit().location.cleaningMinutes = cleaningMinutes;
         Finish({first});
         UserParameters().DeliveryProblem = deliveryProblem;
         RebuildPlanningProblem();
@@ -894,7 +894,7 @@ TEST_F(WarehouseTest, ACollectionIsCarriedOnlyWhenTheOrdersAfterItLoadAlike)
         const int collected = AddOrder(ORDER_COLLECTION);
         const int next = AddOrder(ORDER_COLLECTION);
         if (c.nextElsewhere)
-            OrderAt(next).wareHouse.location.nodeIndex = fixture.distances.AddNode(50, 30);
+            OrderAt(next).wareHouse.Edit().location.nodeIndex = fixture.distances.AddNode(50, 30);
         fixture.Finish();
         UserParameters().LoadingProblem = 2;
         UserParameters().DeliveryProblem = 3;

@@ -128,7 +128,7 @@ class ResultFilesTest : public ReportsTest
         COrder& order = *ModelContext().orders[index];
         order.plan.kind = kind;
         order.customer.location = customer;
-        order.wareHouse.location = *warehouse;
+        order.wareHouse.Edit().location = *warehouse;
         if (closes > 0)
             order.customer.location.openingHours.InsertWindow(480, closes);
         return index;

@@ -80,9 +80,10 @@ class TripGroupingTest : public ReportsTest
     {
         const int index = plan.AddOrder("O" + std::to_string(ModelContext().orders.GetSize()), 10);
         COrder& order = *ModelContext().orders[index];
-        order.wareHouse.location.nodeIndex = spec.node;
+        order.wareHouse.Edit().location.nodeIndex = spec.node;
         if (spec.windowStart >= 0)
-            order.wareHouse.location.openingHours.InsertWindow(spec.windowStart, spec.windowEnd);
+            order.wareHouse.Edit().location.openingHours.InsertWindow(spec.windowStart,
+                                                                      spec.windowEnd);
         order.plan.groupingIndex = spec.grouping;
         order.plan.specialCodeIndex = spec.special;
         order.plan.maximumSpecialCodes = spec.maximumSpecial;

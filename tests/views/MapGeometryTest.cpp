@@ -163,7 +163,7 @@ TEST_F(MapViewExtentTest, FitAllWidensTheBoxWithOrdersLinesLoadingPlacesAndBases
 
     COrder& order = *ModelContext().orders.AddOrder();
     place(order.customer.location, -3.0, 40.0);
-    place(order.wareHouse.location, 2.0, 41.0);
+    place(order.wareHouse.Edit().location, 2.0, 41.0);
     auto newLine = std::make_unique<COrderLine>();
     place(newLine->customer.location, -8.0, 43.0);
     COrderLine& line = *order.lines[order.lines.InsertLine(std::move(newLine))];

@@ -381,7 +381,7 @@ TEST_F(PlannerWindowTest, TheSampleShowsItsFilterDepotsDaysOffPlacesAndReports)
     std::set<std::string> imported;
     for (int index = 0; index < ModelContext().orders.GetSize(); ++index) {
         const COrder& order = *ModelContext().orders[index];
-        EXPECT_EQ(order.wareHouse.location.code, "ALC") << order.Text(ORDER_CODE);
+        EXPECT_EQ(order.wareHouse->location.code, "ALC") << order.Text(ORDER_CODE);
         imported.insert(order.Text(ORDER_CODE));
     }
     EXPECT_EQ(imported, SampleOrdersOf(program.Path() / "Demo" / "Orders.ord", "ALC"));

@@ -23,7 +23,7 @@ class FrameProductsListTest : public FrameTest
         COrders& orders = ModelContext().orders;
         COrder* order = orders.AddOrder();
         order->plan.index = orders.GetSize() - 1;
-        order->wareHouse.location.code = factory;
+        order->wareHouse.Edit().location.code = factory;
         auto* line = new COrderLine;
         line->productName = product;
         line->quantity = 2;
