@@ -35,6 +35,11 @@ void KeepDecodedTrips(TPlanSnapshot& plan, std::shared_ptr<const CWorkspaceTrips
 // unassigned and deactivated orders. `customerInLines` places orders as the map does.
 void ReadPlanSnapshot(CWorkspaceTrips& decoded, bool customerInLines, TPlanSnapshot& snapshot);
 
+// Gives back the room the decoding grew the stop lists by beyond their stops (a fifth of it at
+// 1,000 orders), for a decoding kept with its plan and only read from then on; no pointer into
+// its stops may be held.
+void FitStopLists(CWorkspaceTrips& decoded);
+
 // The totals of a detail-decoded gene, as the windows and the batch's summary show them.
 TSnapshotTotals ReadPlanTotals(const CTrevantorGen& gene);
 

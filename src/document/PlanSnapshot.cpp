@@ -255,6 +255,14 @@ void ReadPlanSnapshot(CWorkspaceTrips& decoded, bool customerInLines, TPlanSnaps
     ReadPlanLooks(decoded, snapshot);
 }
 
+void FitStopLists(CWorkspaceTrips& decoded)
+{
+    for (int row = 0; row < decoded.GetPairCount(); ++row)
+        if (CTruckTrips* plan = decoded.GetPairPlan(row))
+            for (int trip = 0; trip < plan->GetTripCount(); ++trip)
+                plan->GetTrip(trip)->stops.shrink_to_fit();
+}
+
 TSnapshotTotals ReadPlanTotals(const CTrevantorGen& gene)
 {
     const TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
@@ -497,4 +505,3 @@ int FirstStopRow(const TPlanSnapshot& snapshot, int row, int trip)
         stopRow += trips[static_cast<std::size_t>(t)].stopCount;
     return stopRow;
 }
-

@@ -30,7 +30,8 @@ struct TSnapshotStop
     std::int32_t waitMinutes = 0;
     std::int32_t validFlags = 0; // the state flags (late, overloaded ...)
     std::int32_t message = -1;   // the reasons behind the flags, in TPlanSnapshot::messages
-    double x = 0;                // the node's point, when it has one
+    std::int32_t orderTimeCost = 0;
+    double x = 0; // the node's point, when it has one
     double y = 0;
     float km = 0; // driven to reach it
     float extraKm = 0;
@@ -40,8 +41,6 @@ struct TSnapshotStop
     float fareCost = 0;
     float pureFareCost = 0;
     float orderFareCost = 0;
-    std::int32_t orderTimeCost = 0;
-    bool copied = false;                  // a copy of another pair's stop
     const CLorry* lorry = nullptr;        // the vehicle that serves it (the fleet's); null for none
     const TLocationData* place = nullptr; // the program's place of it; null for none
 
@@ -49,6 +48,7 @@ struct TSnapshotStop
     std::int32_t subtrip = 0;       // its visit's number within the trip
     std::int32_t offDayWindow = -1; // a day off's entry in the driver's or customer's calendar
     float efficiencyPercent = 0;
+    bool copied = false; // a copy of another pair's stop; last, so that it pads nothing
 };
 
 struct TSnapshotTrip
@@ -243,4 +243,3 @@ int OrderPairRow(const TPlanSnapshot& snapshot, int order);
 bool FindOrderStop(const TPlanSnapshot& snapshot, int row, int order, int& trip, int& stop);
 // The first row of trip `trip` in a list of every stop of the pair (trips one after another).
 int FirstStopRow(const TPlanSnapshot& snapshot, int row, int trip);
-

@@ -44,6 +44,8 @@ TPlanSnapshotPtr ReadIncumbentPlan(CTrevantorEngine& engine, std::int64_t genera
     // other detail decoding may run in between.
     const std::lock_guard<std::recursive_mutex> full(engine.GetFullEvaluationLock());
     decoded->EvaluateCost(0);
+    // The copy's decoding lives as long as the plan published from it.
+    FitStopLists(static_cast<CTrevantorGen&>(*decoded).Workspace().trips);
     return BuildPlanSnapshot(std::move(decoded), generation);
 }
 

@@ -188,20 +188,26 @@ class CStopPoint
 
     bool HasOrder() const { return order >= 0; }
 
+    // Widest fields first, so that none pads the stop: a decoded plan holds several per order.
     const TLocationData* place = nullptr; // not owned
-    int32_t type = STOP_NONE;             // "STOP_POINT_TYPE"
-    int32_t createdType = STOP_NONE;
-    float km = 0;               // "STOP_POINT_KM": driven to reach the stop
-    float extraKm = 0;          // "STOP_POINT_EXTRA_KM"
-    int32_t start = kUnsetTime; // "STOP_POINT_START"
-    int32_t end = kUnsetTime;   // "STOP_POINT_END"
-    int32_t order = -1;         // order reference
-    int32_t warehouse = -1;     // of a Load or Unload stop
-    int32_t validFlags = 0;     // "STOP_POINT_VALID"
-    int32_t tripNumber = 0;     // "STOP_POINT_TRIP_NUMBER"
-    int32_t subTripNumber = 0;  // "STOP_POINT_SUBTRIP_NUMBER"
-    int32_t reserved = 0;
+    const CLorry* lorry = nullptr;        // not owned
     CStopTexts texts;
+    CStopMessages messages;
+    int32_t type = STOP_NONE;      // "STOP_POINT_TYPE"
+    int32_t start = kUnsetTime;    // "STOP_POINT_START"
+    int32_t end = kUnsetTime;      // "STOP_POINT_END"
+    int32_t order = -1;            // order reference
+    int32_t warehouse = -1;        // of a Load or Unload stop
+    int32_t validFlags = 0;        // "STOP_POINT_VALID"
+    int32_t tripNumber = 0;        // "STOP_POINT_TRIP_NUMBER"
+    int32_t subTripNumber = 0;     // "STOP_POINT_SUBTRIP_NUMBER"
+    int32_t costTimeOrder = 0;     // "STOP_POINT_COST_TIME_ORDER"
+    int32_t changedDay = 0;        // "STOP_POINT_CHANGED_DAY"
+    int32_t changedVehicle = 0;    // "STOP_POINT_CHANGED_VEHICLE"
+    int32_t offDayWindow = -1;     // in the driver's or the customer's calendar
+    int32_t emptyTanks = 0;        // "EMPTY_TANKS"
+    float km = 0;                  // "STOP_POINT_KM": driven to reach the stop
+    float extraKm = 0;             // "STOP_POINT_EXTRA_KM"
     float quantity = 0;            // "STOP_POINT_QUANTITY"
     float volume = 0;              // "STOP_POINT_VOLUME"
     float surface = 0;             // "STOP_POINT_SURFACE"
@@ -210,20 +216,15 @@ class CStopPoint
     float pureFareCost = 0;        // "STOP_POINT_PURE_FARE_COST"
     float unitaryPureFareCost = 0; // "STOP_POINT_UNITARY_PURE_FARE_COST"
     float costFareOrder = 0;       // "STOP_POINT_COST_FARE_ORDER"
-    int32_t costTimeOrder = 0;     // "STOP_POINT_COST_TIME_ORDER"
-    int32_t changedDay = 0;        // "STOP_POINT_CHANGED_DAY"
-    int32_t changedVehicle = 0;    // "STOP_POINT_CHANGED_VEHICLE"
-    const CLorry* lorry = nullptr; // not owned
-    int32_t offDayWindow = -1;     // in the driver's or the customer's calendar
-    int32_t escobaCopy = 0;        // copied into another driver's trips
     float fillingPercent1 = 0;     // "STOP_POINT_PORCENTAJE_LLENADO_CANTIDAD1"
     float fillingPercent2 = 0;     // "STOP_POINT_PORCENTAJE_LLENADO_CANTIDAD2"
     float efficiencyPercent = 0;   // "STOP_POINT_PORCENTAJE_EFICIENCIA"
     float emptyKmRatio = 0;        // "KMENVACIO_VS_KM"
-    int32_t emptyTanks = 0;        // "EMPTY_TANKS"
-    const void* link = nullptr;    // kept by the decoding, not owned
-    CStopMessages messages;
-    int32_t counter = 0; // kept by the decoding
+    // The StopType (0 .. 20) the decoding made the stop as, kept when its type changes.
+    int8_t createdType = STOP_NONE;
+    uint8_t escobaCopy = 0; // copied into another driver's trips
     // Which rule the flags and messages report, set by the decoding's checks; 0 none.
-    int32_t reason = 0;
+    int8_t reason = 0;
 };
+// A decoded plan holds tens of thousands of stops: a field added above must not pad them.
+static_assert(sizeof(void*) != 8 || sizeof(CStopPoint) == 144, "CStopPoint without padding");

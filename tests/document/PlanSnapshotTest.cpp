@@ -99,6 +99,27 @@ TEST_F(PlanSnapshotTest, AnAttachedPlanIsPublishedAsTheIncumbentDecodesIt)
     EXPECT_EQ(accounted, all);
 }
 
+// The decoding a published plan keeps lives as long as the plan: its stop lists hold their
+// stops and no room grown for more.
+TEST_F(PlanSnapshotTest, APublishedDecodingKeepsNoSpareRoomForStops)
+{
+    auto document = OpenPlan(12);
+    const TPlanSnapshotPtr snapshot = document->PlanSnapshot();
+    ASSERT_NE(snapshot, nullptr);
+    const CWorkspaceTrips* decoded = DecodedTrips(*snapshot);
+    ASSERT_NE(decoded, nullptr);
+    std::size_t stops = 0;
+    for (int row = 0; row < decoded->GetPairCount(); ++row) {
+        const CTruckTrips& plan = *decoded->GetPairPlan(row);
+        for (int t = 0; t < plan.GetTripCount(); ++t) {
+            const std::vector<CStopPoint>& list = plan.GetTrip(t)->stops;
+            EXPECT_EQ(list.capacity(), list.size()) << "pair " << row << " trip " << t;
+            stops += list.size();
+        }
+    }
+    EXPECT_GT(stops, 0u);
+}
+
 TEST_F(PlanSnapshotTest, EachPublicationIsANewGenerationAndReadersKeepTheirs)
 {
     auto document = OpenPlan(8);
