@@ -387,6 +387,13 @@ PlannedRoutes PlanWithEngine(const VrptwInstance& instance, const RunOptions& op
         engine.SetPopulationStopFlags(0);
     }
 
+    if (options.trace) {
+        // The whole run's work, for comparing settings at equal generations or seconds.
+        const TGenEngine::TProgress progress = engine.GetProgress();
+        std::printf("  trace %s end: generations %d, evaluations %lld, local searches %d\n",
+                    instance.name.c_str(), progress.generations,
+                    static_cast<long long>(progress.evaluations), progress.localSearchPasses);
+    }
     // The incumbent in detail, as the views would see it.
     auto& best = static_cast<CTrevantorGen&>(*engine.Incumbente("vrptw_runner", true, true));
     PlannedRoutes plan;

@@ -1628,6 +1628,14 @@ int TGenEngine::PerturbationStrength() const
     return m_perturbation * (1 + step);
 }
 
+int TGenEngine::PerturbedCount() const
+{
+    const int strength = PerturbationStrength();
+    if (!m_growthWithinNearItems)
+        return strength;
+    return std::min(strength, std::max(m_perturbation, m_localSearchNeighbours));
+}
+
 std::vector<unsigned short> TGenEngine::PerturbedItems(const TGen& gene, int count)
 {
     const int near = m_localSearchNeighbours;
@@ -1726,7 +1734,7 @@ void TGenEngine::Perturb()
     const int target = size - 1;
     TGen& trial = *population.GetGen(target);
     trial.SetItems(reference.data(), static_cast<int>(reference.size()));
-    const std::vector<unsigned short> moved = PerturbedItems(trial, PerturbationStrength());
+    const std::vector<unsigned short> moved = PerturbedItems(trial, PerturbedCount());
     if (moved.empty())
         return;
     const float bestBefore = gene0.GetCoste();

@@ -205,6 +205,14 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     static constexpr int kMostPerturbationSteps = 4;
     // The items the next perturbation moves (SetPerturbation, SetPerturbationGrowth).
     int PerturbationStrength() const;
+    // With on, a grown perturbation moves no more items than an item has near ones
+    // (SetLocalSearchNeighbours), or the count when that is more. Past them a relocating one's
+    // drawn item has no near item left in place, so it changes nothing, and one that opens a
+    // vehicle costs several times the evaluations of a small one for rarely a better plan.
+    void SetGrowthWithinNearItems(bool on) { m_growthWithinNearItems = on; }
+    bool GetGrowthWithinNearItems() const { return m_growthWithinNearItems; }
+    // The items the next perturbation moves, SetGrowthWithinNearItems' bound applied.
+    int PerturbedCount() const;
     // With longest above 1, the near insertions also move chains of 2 .. longest consecutive
     // items of a run into another run: right after a near item of the chain's first item, or
     // right before a near item of its last. A chain whose items each cost more alone than
@@ -562,6 +570,7 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // Perturbations so far, for the kind of the next.
     int m_perturbations = 0;
     int m_perturbationGrowth = 0;
+    bool m_growthWithinNearItems = false;
     // Perturbations in a row that left gene 0 as it was, since the items or gene 0's own search
     // last changed it.
     int m_fruitlessPerturbations = 0;

@@ -245,6 +245,11 @@ int ReadPerturbationGrowth(const std::string& configFile, int orders)
                                                    std::numeric_limits<int>::max()));
 }
 
+bool ReadGrowthWithinNearItems(const std::string& configFile)
+{
+    return ReadCount("Perturbacion creciente tope", configFile) == 1;
+}
+
 int ReadLocalSearchChains(const std::string& configFile)
 {
     return std::max(ReadCount("Cadenas busqueda local", configFile), 1);
@@ -589,6 +594,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetEmptiedVehicle(ReadEmptiedVehicle(config));
     engine->SetReinsertionPlaces(ReadReinsertionPlaces(config));
     engine->SetPerturbationGrowth(ReadPerturbationGrowth(config, orders));
+    engine->SetGrowthWithinNearItems(ReadGrowthWithinNearItems(config));
     engine->SetLocalSearchChains(ReadLocalSearchChains(config));
     engine->SetLongestRunEmptied(ReadLongestRunEmptied(config));
     engine->SetEmptyingEjection(ReadEmptyingEjection(config));

@@ -105,6 +105,10 @@ int ReadPerturbationGrowth(const std::string& configFile);
 // orders than it waits as many times more perturbations (a plan twice as large, twice as many);
 // 0 (the default) the count as written whatever the plan.
 int ReadPerturbationGrowth(const std::string& configFile, int orders);
+// Key "Perturbacion creciente tope" of the same section: 1 lets a grown perturbation move no more
+// orders than "Vecinos busqueda local" (or "Perturbacion" when more) (TGenEngine::
+// SetGrowthWithinNearItems); 0 (the default, and any other value) up to 4 times "Perturbacion".
+bool ReadGrowthWithinNearItems(const std::string& configFile);
 // Key "Cadenas busqueda local" of the same section: the local search also moves chains of up to
 // this many consecutive orders of a vehicle into another (TGenEngine::SetLocalSearchChains); 1
 // (the default, and any value below) single orders only.

@@ -1000,7 +1000,8 @@ TEST(GenEngineTest, TheShortestRunIsTheFirstOfEquallyShortOnesAndSeparatorsHaveN
 // Perturbations that open and empty vehicles keep gene 0 never worse than its best so far and
 // find the same plan on every team, whenever the search after each empties vehicles, with
 // chain moves and growing perturbations, whichever vehicle the emptying takes, wherever
-// the moved points may go and whether an emptied point may eject another.
+// the moved points may go, whether an emptied point may eject another and whether the growth
+// stops at the near points.
 TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam)
 {
     const Sequence start{0, 3, 4, 5, 1, 6, 7, 8, 9, 10, 11, 12, 2};
@@ -1017,6 +1018,7 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
         Places places = Places::Near;
         bool eject = false;
         int walk = 0;
+        bool within = false;
     };
     for (const Case& c :
          {Case{Emptying::EveryRound, 1, 0, 0}, Case{Emptying::Never, 1, 0, 0},
@@ -1025,11 +1027,12 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
           Case{Emptying::Once, 3, 2, 3, Emptied::ShortestDrawn},
           Case{Emptying::EveryRound, 3, 2, 3, Emptied::DrawnItem, Places::Both},
           Case{Emptying::EveryRound, 3, 2, 3, Emptied::ShortestNear, Places::Both, true},
-          Case{Emptying::Once, 3, 2, 3, Emptied::DrawnItem, Places::Near, true, 2}}) {
+          Case{Emptying::Once, 3, 2, 3, Emptied::DrawnItem, Places::Near, true, 2},
+          Case{Emptying::Once, 3, 1, 3, Emptied::DrawnItem, Places::Near, true, 2, true}}) {
         const Emptying emptying = c.emptying;
-        SCOPED_TRACE(c.walk * 10000000 + c.eject * 1000000 + static_cast<int>(c.places) * 100000 +
-                     static_cast<int>(c.emptied) * 10000 + static_cast<int>(emptying) * 1000 +
-                     c.chains * 100 + c.growth * 10 + c.stall);
+        SCOPED_TRACE(c.within * 100000000 + c.walk * 10000000 + c.eject * 1000000 +
+                     static_cast<int>(c.places) * 100000 + static_cast<int>(c.emptied) * 10000 +
+                     static_cast<int>(emptying) * 1000 + c.chains * 100 + c.growth * 10 + c.stall);
         std::vector<Sequence> plans;
         for (int threads : {1, 3}) {
             SCOPED_TRACE(threads);
@@ -1045,6 +1048,7 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
             engine.SetReinsertionPlaces(c.places);
             engine.SetEmptyingEjection(c.eject);
             engine.SetStallWalk(c.walk);
+            engine.SetGrowthWithinNearItems(c.within);
             TParametrosPoblacion block = LocalSearchOnly();
             engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
                               static_cast<int>(start.size()), static_cast<int>(start.size()), false,
@@ -1122,6 +1126,52 @@ TEST(GenEngineTest, FruitlessPerturbationsGrowInStepsAndStartOverSmall)
         EXPECT_EQ(chains, c.chains);
         engine.Revalora();
         EXPECT_EQ(engine.LocalSearchChains(), 1);
+    }
+}
+
+// A perturbation grown past the near points: its drawn point's near points all move too, so it
+// has nowhere to go and changes nothing, unless the growth stops at the near points' count; then
+// every perturbation moves points and is searched around, gene 0 staying the best plan.
+TEST(GenEngineTest, AGrowthWithinTheNearPointsKeepsEveryPerturbationMoving)
+{
+    // Two full vehicles along the circle: nothing is cheaper.
+    const Sequence optimum{0, 3, 4, 5, 6, 7, 1, 8, 9, 10, 11, 12, 2};
+    const struct
+    {
+        bool within;
+        std::vector<int> counts;
+        std::vector<bool> moving;
+    } cases[] = {
+        {false, {3, 6, 9, 12, 3, 6}, {true, false, false, false, true, false}},
+        {true, {3, 4, 4, 4, 3, 4}, {true, true, true, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.within);
+        VehicleEngine engine(1);
+        engine.SetLocalSearchNeighbours(4);
+        engine.SetPerturbation(3);
+        engine.SetPerturbationGrowth(1);
+        engine.SetGrowthWithinNearItems(c.within);
+        TParametrosPoblacion block = LocalSearchOnly();
+        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                          static_cast<int>(optimum.size()), static_cast<int>(optimum.size()), false,
+                          nullptr);
+        ASSERT_TRUE(engine.ImponeGen(optimum.data(), static_cast<int>(optimum.size())));
+        const float best = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
+        // Gene 0's own searches first: nothing to gain.
+        for (int generation = 0; generation < 2; ++generation)
+            engine.Generacion();
+        std::vector<int> counts;
+        std::vector<bool> moving;
+        for (std::size_t generation = 0; generation < c.counts.size(); ++generation) {
+            counts.push_back(engine.PerturbedCount());
+            const std::int64_t before = engine.GetProgress().evaluations;
+            engine.Generacion();
+            moving.push_back(engine.GetProgress().evaluations > before);
+            ASSERT_EQ(engine.GetCurrentPopulation()->GetGen(0)->GetCoste(), best);
+        }
+        EXPECT_EQ(counts, c.counts);
+        EXPECT_EQ(moving, c.moving);
     }
 }
 

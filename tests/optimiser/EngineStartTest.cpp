@@ -163,6 +163,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_TRUE(ReadMovesDecodedPerVehicle());
     const std::string shipped = trv::GetProgramFolder() + "Config.ini";
     EXPECT_EQ(ReadPerturbationGrowth(shipped), 10);
+    EXPECT_TRUE(ReadGrowthWithinNearItems(shipped));
     EXPECT_EQ(ReadLocalSearchChains(shipped), 3);
     EXPECT_EQ(ReadLongestRunEmptied(shipped), 15);
     EXPECT_TRUE(ReadEmptyingEjection(shipped));
@@ -194,6 +195,30 @@ TEST(EngineStartTest, TheEmptyingEjectionComesFromTheGeneticSection)
         WriteFileBytes(file, c.text);
         trv::ClearProfileCache();
         EXPECT_EQ(ReadEmptyingEjection(file), c.eject);
+    }
+}
+
+// A grown perturbation keeps within the near orders only with the key at 1.
+TEST(EngineStartTest, TheGrowthBoundComesFromTheGeneticSection)
+{
+    TempFolder folder;
+    const std::string file = (folder.Path() / "Config.ini").string();
+    const struct
+    {
+        const char* text;
+        bool within;
+    } cases[] = {
+        {"[Algoritmo Genetico]\nPoblacion=30\n", false},
+        {"[Algoritmo Genetico]\nPerturbacion creciente tope=0\n", false},
+        {"[Algoritmo Genetico]\nPerturbacion creciente tope=1\n", true},
+        {"[Algoritmo Genetico]\nPerturbacion creciente tope=2\n", false},
+        {"[Algoritmo Genetico]\nPerturbacion creciente tope=-1\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFileBytes(file, c.text);
+        trv::ClearProfileCache();
+        EXPECT_EQ(ReadGrowthWithinNearItems(file), c.within);
     }
 }
 
