@@ -245,7 +245,8 @@ TEST(EngineStartTest, TheInsertionWideningComesFromTheGeneticSection)
         {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionWidening::AllPositions},
         {"[Algoritmo Genetico]\nAmpliacion insercion=0\n", EInsertionWidening::AllPositions},
         {"[Algoritmo Genetico]\nAmpliacion insercion=1\n", EInsertionWidening::EndsAndNearer},
-        {"[Algoritmo Genetico]\nAmpliacion insercion=2\n", EInsertionWidening::AllPositions},
+        {"[Algoritmo Genetico]\nAmpliacion insercion=2\n",
+         EInsertionWidening::EndsShortStartsAndNearer},
         {"[Algoritmo Genetico]\nAmpliacion insercion=3\n", EInsertionWidening::AllPositions},
         {"[Algoritmo Genetico]\nAmpliacion insercion=-1\n", EInsertionWidening::AllPositions},
     };
