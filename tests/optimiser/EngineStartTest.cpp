@@ -232,7 +232,8 @@ TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
     }
 }
 
-// The insertion's fallback widens in steps only with the key at 1 or 2; shipped at 0.
+// The insertion's fallback widens in steps only with the key at 1 or 2 (short vehicles' starts
+// only); shipped at 2.
 TEST(EngineStartTest, TheInsertionWideningComesFromTheGeneticSection)
 {
     TempFolder folder;
@@ -258,7 +259,7 @@ TEST(EngineStartTest, TheInsertionWideningComesFromTheGeneticSection)
     }
     trv::ClearProfileCache();
     EXPECT_EQ(ReadInsertionWidening(trv::GetProgramFolder() + "Config.ini"),
-              EInsertionWidening::EndsAndNearer);
+              EInsertionWidening::EndsShortStartsAndNearer);
 }
 
 // The vehicle the emptying perturbation takes: the drawn order's without the key, in the shipped
