@@ -849,6 +849,36 @@ std::vector<int> VehicleEnds(const CPlacedIndex& index, int n)
     return positions;
 }
 
+// Right after the last item of every vehicle that mayCarry accepts (an empty one's separator)
+// and of the items ahead of every separator, and right after the separators of the `starts`
+// vehicles with the fewest items (ties by their place) among those accepted that serve orders,
+// rising. An order put first delays every stop behind it, so a long vehicle's start seldom
+// wins, and it is the dearest place to try.
+template <class TMayCarry>
+std::vector<int> VehicleLastsAndShortStarts(const CPlacedIndex& index, int n, int starts,
+                                            TMayCarry mayCarry)
+{
+    std::vector<int> positions;
+    std::vector<std::pair<int, int>> serving; // (items, block)
+    if (index.Blocks() > 0 && index.Start(0) > 0)
+        positions.push_back(index.Start(0) - 1);
+    for (int block = 0; block < index.Blocks(); ++block) {
+        if (!mayCarry(block))
+            continue;
+        const int end = block + 1 < index.Blocks() ? index.Start(block + 1) : n;
+        positions.push_back(end - 1);
+        if (index.Serves(block))
+            serving.emplace_back(end - index.Start(block), block);
+    }
+    const auto kept = static_cast<std::ptrdiff_t>(
+        std::min(serving.size(), static_cast<std::size_t>(std::max(starts, 0))));
+    std::nth_element(serving.begin(), serving.begin() + kept, serving.end());
+    for (auto shortest = serving.begin(); shortest != serving.begin() + kept; ++shortest)
+        positions.push_back(index.Start(shortest->second));
+    SortUnique(positions);
+    return positions;
+}
+
 void SpreadRemaining(Items& items, int first, const std::vector<int>& list)
 {
     const int pairs = PairCount();
@@ -1255,6 +1285,8 @@ class CItemPlacement
     // A place the item may not take: a pair or driver that rejects the order, or (with
     // neighbourChecks) neighbours it may not share a vehicle with.
     bool RefusedAt(std::size_t k, bool neighbourChecks, TShareBest& mine) const;
+    // Whether the pair of a block's row, or the driver of its driver row, rejects the order.
+    bool RowsReject(int row, int driverRow) const;
     bool NeighboursRefuse(int p, int row) const;
     // Whether the repair leaves a trial at position p as it is: A is left so and the item
     // stays in its block.
@@ -1466,15 +1498,19 @@ bool CItemPlacement::RefusedAt(std::size_t k, bool neighbourChecks, TShareBest& 
     const int row = m_rows.block[k];
     if (!m_order || m_alwaysTried || row < 0)
         return false;
-    const int driverRow = m_rows.driver[k];
-    if (PairRejected(m_orderIndex, row) ||
-        (driverRow >= 0 && DriverRejected(m_orderIndex, driverRow)))
+    if (RowsReject(row, m_rows.driver[k]))
         return true;
     if (!neighbourChecks)
         return false;
     const bool refused = NeighboursRefuse(m_positions[k], row);
     mine.skippedByNeighbours = mine.skippedByNeighbours || refused;
     return refused;
+}
+
+bool CItemPlacement::RowsReject(int row, int driverRow) const
+{
+    return PairRejected(m_orderIndex, row) ||
+           (driverRow >= 0 && DriverRejected(m_orderIndex, driverRow));
 }
 
 bool CItemPlacement::NeighboursRefuse(int p, int row) const
@@ -1817,9 +1853,17 @@ const TShareBest* CItemPlacement::Widen()
         tried[static_cast<std::size_t>(p)] = 1;
     // One sweep over them all: a step that stopped at its first place beating the front would
     // keep a dearer place than the next step's.
-    std::vector<int> wider = VehicleEnds(*m_genes.placed, m_n);
+    const CPlacedIndex& index = *m_genes.placed;
     const int neighbours = GetInsertionNeighbours();
-    AddPlacesBeside(*m_genes.placed, m_base,
+    std::vector<int> wider;
+    if (GetInsertionWidening() == EInsertionWidening::EndsShortStartsAndNearer)
+        wider = VehicleLastsAndShortStarts(
+            index, m_n, kWiderNeighboursPerNeighbour * neighbours, [&](int block) {
+                return m_alwaysTried || !RowsReject(index.Row(block), index.DriverRow(block));
+            });
+    else
+        wider = VehicleEnds(index, m_n);
+    AddPlacesBeside(index, m_base,
                     NearestPlaced(m_genes, *m_genes.placed, m_base, m_item - PairCount(),
                                   m_order->GetNode(), neighbours,
                                   kWiderNeighboursPerNeighbour * neighbours),

@@ -164,6 +164,11 @@ enum class EInsertionWidening
     // separator and its last order, and beside the 4k nearest placed orders; every position
     // only where none of those beats the front either.
     EndsAndNearer = 1,
+    // The same, but only the ends of the vehicles that may carry the order, and of their starts
+    // only those of the 4k shortest and of the nearer orders' vehicles: an order put first delays
+    // every stop behind it, so a long vehicle's start seldom wins, and it is the dearest place
+    // to try.
+    EndsShortStartsAndNearer = 2,
 };
 void SetInsertionWidening(EInsertionWidening widening);
 EInsertionWidening GetInsertionWidening();

@@ -125,8 +125,14 @@ bool ReadInsertionNearStartsOnly()
 
 EInsertionWidening ReadInsertionWidening(const std::string& configFile)
 {
-    return ReadCount("Ampliacion insercion", configFile) == 1 ? EInsertionWidening::EndsAndNearer
-                                                              : EInsertionWidening::AllPositions;
+    switch (ReadCount("Ampliacion insercion", configFile)) {
+    case 1:
+        return EInsertionWidening::EndsAndNearer;
+    case 2:
+        return EInsertionWidening::EndsShortStartsAndNearer;
+    default:
+        return EInsertionWidening::AllPositions;
+    }
 }
 
 int ReadLocalSearchNeighbours(const std::string& configFile)

@@ -48,8 +48,9 @@ bool ReadInsertionNearStartsOnly(const std::string& configFile);
 bool ReadInsertionNearStartsOnly();
 // Key "Ampliacion insercion" of the same section: how the places an order is tried at widen once
 // those beside its near orders fail: 1 every vehicle's ends and the places beside more near
-// orders first (EInsertionWidening::EndsAndNearer); 0 (the default, and any other value) every
-// position at once.
+// orders first (EInsertionWidening::EndsAndNearer); 2 the same with the starts of the short
+// vehicles only (EndsShortStartsAndNearer); 0 (the default, and any other value) every position
+// at once.
 EInsertionWidening ReadInsertionWidening(const std::string& configFile);
 // The local search's neighbourhoods, key "Vecinos busqueda local" of the same section: the
 // count of nearest orders beside which an order is moved and with which it is interchanged;

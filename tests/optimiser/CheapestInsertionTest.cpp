@@ -486,14 +486,21 @@ TEST_F(CheapestInsertionTest, ConstructionChangesNoProgramWideData)
 // made side by side on eight threads. The gene's cost is its items' on a fresh workspace.
 TEST_F(CheapestInsertionTest, TheFirstGeneIsTheSameOnOneThreeAndEightThreads)
 {
-    for (const bool fastest : {true, false}) {
-        SCOPED_TRACE(fastest);
+    const struct
+    {
+        bool fastest;
+        EInsertionWidening widening;
+    } cases[] = {{true, EInsertionWidening::AllPositions},
+                 {false, EInsertionWidening::EndsAndNearer},
+                 {false, EInsertionWidening::EndsShortStartsAndNearer}};
+    for (const auto& [fastest, widening] : cases) {
+        SCOPED_TRACE(testing::Message() << fastest << " " << static_cast<int>(widening));
         fixture.BuildRandom(40, 21);
         UserParameters().FastestCheapest = fastest ? 1 : 0;
         if (!fastest) {
             Reject(fixture, {{3, 0}, {7, 1}});
             SetInsertionNeighbours(3);
-            SetInsertionWidening(EInsertionWidening::EndsAndNearer);
+            SetInsertionWidening(widening);
         }
         RebuildPlanningProblem();
         ExpectSameFirstGeneOnEveryThreadCount();
@@ -856,6 +863,63 @@ TEST_F(CheapestInsertionTest, TheWidenedPlacesComeBeforeEveryPosition)
         InsertaYPruebaNuevoNucleotido(genes, Item(order));
         EXPECT_EQ(genes.a, c.expected);
     }
+}
+
+// The widening with short starts only: the same order as above, three more vehicles, the last
+// one far off with the most orders. Both widenings place the order after the last order of
+// vehicle 1; the short starts' tries the starts of the 4k = 4 shortest vehicles that may carry
+// it and of the near orders' vehicles, not that of the far vehicle 5, on one trial fewer.
+TEST_F(CheapestInsertionTest, TheShortStartsWideningSkipsTheStartsOfLongFarVehicles)
+{
+    fixture.Clear();
+    for (int row = 0; row < 6; ++row)
+        fixture.AddPair();
+    for (const auto& [x, y] : {std::pair{1.0, 52.0},
+                               {-8.0, 56.0},
+                               {0.0, 60.0},
+                               {8.0, 57.0},
+                               {-30.0, 50.0},
+                               {30.0, 50.0},
+                               {-60.0, 50.0},
+                               {60.0, 50.0},
+                               {100.0, 50.0},
+                               {104.0, 52.0},
+                               {108.0, 50.0},
+                               {104.0, 48.0}})
+        fixture.AddOrder(x, y, 0);
+    const int order = fixture.AddOrder(0.0, 50.0, 1);
+    fixture.Finish();
+    Reject(fixture, {{order, 0}});
+    SetInsertionNeighbours(1);
+    SetInsertionNearStartsOnly(true);
+    auto engine = MakeEngine(2);
+    const Items vehicles[] = {{0, Item(0)},          {1, Item(1), Item(2), Item(3)},
+                              {2, Item(4), Item(5)}, {3, Item(6)},
+                              {4, Item(7)},          {5, Item(8), Item(9), Item(10), Item(11)}};
+    Items base;
+    Items expected;
+    for (const Items& vehicle : vehicles) {
+        base.insert(base.end(), vehicle.begin(), vehicle.end());
+        expected.insert(expected.end(), vehicle.begin(), vehicle.end());
+        if (vehicle.front() == 1)
+            expected.push_back(Item(order));
+    }
+    std::int64_t trials[2] = {};
+    const EInsertionWidening widenings[] = {EInsertionWidening::EndsAndNearer,
+                                            EInsertionWidening::EndsShortStartsAndNearer};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        SetInsertionWidening(widenings[k]);
+        TInsertionGenes genes = MakeInsertionGenes(Gene0(*engine));
+        genes.a = base;
+        const TInsertionCounts before = InsertionCounts();
+        InsertaYPruebaNuevoNucleotido(genes, Item(order));
+        const TInsertionCounts after = InsertionCounts();
+        EXPECT_EQ(after.widenings - before.widenings, 1);
+        trials[k] = after.wideningTrials - before.wideningTrials;
+        EXPECT_EQ(genes.a, expected);
+    }
+    EXPECT_EQ(trials[0] - trials[1], 1);
 }
 
 // Orders four to a spot, so that many lie equally near: each placement with neighbours takes the

@@ -257,7 +257,8 @@ TEST(EngineStartTest, TheStallWalkComesFromTheGeneticSection)
     }
 }
 
-// The insertion's fallback widens in steps only with the key at 1 or 2; shipped at 0.
+// The insertion's fallback widens in steps only with the key at 1 or 2 (short vehicles' starts
+// only); shipped at 2.
 TEST(EngineStartTest, TheInsertionWideningComesFromTheGeneticSection)
 {
     TempFolder folder;
@@ -270,7 +271,8 @@ TEST(EngineStartTest, TheInsertionWideningComesFromTheGeneticSection)
         {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionWidening::AllPositions},
         {"[Algoritmo Genetico]\nAmpliacion insercion=0\n", EInsertionWidening::AllPositions},
         {"[Algoritmo Genetico]\nAmpliacion insercion=1\n", EInsertionWidening::EndsAndNearer},
-        {"[Algoritmo Genetico]\nAmpliacion insercion=2\n", EInsertionWidening::AllPositions},
+        {"[Algoritmo Genetico]\nAmpliacion insercion=2\n",
+         EInsertionWidening::EndsShortStartsAndNearer},
         {"[Algoritmo Genetico]\nAmpliacion insercion=3\n", EInsertionWidening::AllPositions},
         {"[Algoritmo Genetico]\nAmpliacion insercion=-1\n", EInsertionWidening::AllPositions},
     };
@@ -282,7 +284,7 @@ TEST(EngineStartTest, TheInsertionWideningComesFromTheGeneticSection)
     }
     trv::ClearProfileCache();
     EXPECT_EQ(ReadInsertionWidening(trv::GetProgramFolder() + "Config.ini"),
-              EInsertionWidening::EndsAndNearer);
+              EInsertionWidening::EndsShortStartsAndNearer);
 }
 
 // The vehicle the emptying perturbation takes: the drawn order's without the key, in the shipped
