@@ -36,13 +36,19 @@ class CTrailerGen
     void CopyStateFrom(const CTrailerGen& from);
 
     int GetTankCount() const { return static_cast<int>(working.size()); }
+    // Makes the compartments' line lists, once, for a loading that records lines.
+    void MakeTankLoads();
+    bool HasTankLoads() const { return current.GetSize() > 0; }
 
     // Written only by InitUnloadedGroups, Save, Restore and CopyStateFrom: Restore relies on it.
     CInfoGruposProductosDescargados unloadedGroups;
     const CTrailer* attachedTrailer = nullptr; // a towed trailer coupled for the current vehicle
     std::vector<TGroupState> committed;        // after the last successful loading
-    CSmartPtrArray<CProductsInTank> current;   // one per compartment
-    CSmartPtrArray<CProductsInTank> saved;     // one per compartment
+    // One per compartment once a detail or group-tracking loading ran, else none: every
+    // compartment then holds nothing. Each workspace keeps a state per fleet trailer and most
+    // never record lines.
+    CSmartPtrArray<CProductsInTank> current;
+    CSmartPtrArray<CProductsInTank> saved;
     const CTrailer* trailer = nullptr;
     std::vector<TGroupState> working; // while a loading runs
     std::vector<int> fixed;           // non-zero: the state never changes
