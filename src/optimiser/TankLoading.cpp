@@ -459,7 +459,7 @@ void CTrailerGen::Init(const CTrailer& bound)
     trailer = &bound;
     const CTanks& tanks = bound.tanks;
     const auto count = static_cast<std::size_t>(tanks.GetSize());
-    for (std::vector<TGroupState>* states : {&committed, &working, &spare, &initial}) {
+    for (std::vector<TGroupState>* states : {&committed, &working, &initial}) {
         states->assign(count, TGroupState{});
     }
     fixed.assign(count, 0);
@@ -544,7 +544,6 @@ void CTrailerGen::CopyStateFrom(const CTrailerGen& from)
     CopyTankLoads(saved, from.saved);
     working = from.working;
     fixed = from.fixed;
-    spare = from.spare;
     initial = from.initial;
     used = from.used;
     leadTried = from.leadTried;
@@ -616,7 +615,6 @@ void ClearUnfixedTankLoads(CTrailerGen& state)
             continue;
         state.working[i].clear();
         state.committed[i].clear();
-        state.spare[i].clear();
         state.initial[i].clear();
     }
 }

@@ -52,7 +52,6 @@ class CTrailerGen
     const CTrailer* trailer = nullptr;
     std::vector<TGroupState> working; // while a loading runs
     std::vector<int> fixed;           // non-zero: the state never changes
-    std::vector<TGroupState> spare;
     std::vector<TGroupState> initial; // what each compartment starts a loading with
     std::vector<int> used;            // given a line in the current loading
     std::vector<int> leadTried;       // per line on board: already tried in the lead compartment
