@@ -34,6 +34,17 @@ void CopyTank(CProductsInTank& to, const CProductsInTank& from)
     to.tankPosition = from.tankPosition;
 }
 
+// A source without lists holds nothing: the copy empties its compartments.
+void CopyTankLoads(CSmartPtrArray<CProductsInTank>& to, const CSmartPtrArray<CProductsInTank>& from)
+{
+    for (int i = 0; i < to.GetSize(); ++i) {
+        if (i < from.GetSize())
+            CopyTank(*to[i], *from[i]);
+        else
+            EmptyTank(*to[i]);
+    }
+}
+
 bool Compatible(const TGroupState& ifValues, const COrderLine* line)
 {
     if (!line)
@@ -111,6 +122,8 @@ int CTankLoader::Run()
     const int lines = m_lines.GetSize();
     if (tanks != m_state.GetTankCount())
         m_state.Init(m_trailer);
+    if (m_detail || m_track)
+        m_state.MakeTankLoads();
     if (m_lead >= 0)
         m_state.leadTried.assign(static_cast<std::size_t>(lines), 0);
     const float capacity = m_trailer.overloadedCapacity[1];
@@ -297,14 +310,15 @@ void CTankLoader::Place(int line, const uint8_t* combination, int size)
                 std::max(m_state.largestBoundedCapacity, compartment.capacity);
             share = std::min(m_state.leadLoadLimit, compartment.capacity);
         }
-        CProductsInTank& held = *m_state.current[tank];
-        if (m_detail) {
-            held.quantities.Add(std::min(share, remaining));
-            held.tankPosition = tank;
-        }
-        // The tank lists name the lines they hold; they never change them.
-        if (m_detail || m_track)
+        if (m_detail || m_track) {
+            CProductsInTank& held = *m_state.current[tank];
+            if (m_detail) {
+                held.quantities.Add(std::min(share, remaining));
+                held.tankPosition = tank;
+            }
+            // The tank lists name the lines they hold; they never change them.
             held.Add(const_cast<COrderLine*>(orderLine));
+        }
         remaining -= share;
         --m_freeCount;
         m_free -= compartment.overloadedCapacity;
@@ -398,8 +412,9 @@ bool CTankLoader::Repair(int& scan)
             if (from.overloadedCapacity * m_reduce - volume < -kTolerance ||
                 (m_free + from.overloadedCapacity) - m_volumeLeft < -kTolerance)
                 continue;
-            CProductsInTank& content = *m_state.current[j];
-            const COrderLine* first = content.GetSize() > 0 ? content[0] : nullptr;
+            // Without lists every compartment is empty: there is no content to move.
+            CProductsInTank* content = m_state.HasTankLoads() ? m_state.current[j] : nullptr;
+            const COrderLine* first = content && content->GetSize() > 0 ? (*content)[0] : nullptr;
             int fromDedicated = -1;
             if (!DedicationOf(j, fromDedicated))
                 continue;
@@ -413,10 +428,12 @@ bool CTankLoader::Repair(int& scan)
                     continue;
                 if (!Compatible(m_state.working[static_cast<std::size_t>(i)], first))
                     continue;
-                CopyTank(*m_state.current[i], content);
-                if (m_detail)
-                    m_state.current[i]->tankPosition = i;
-                EmptyTank(content);
+                if (content) {
+                    CopyTank(*m_state.current[i], *content);
+                    if (m_detail)
+                        m_state.current[i]->tankPosition = i;
+                    EmptyTank(*content);
+                }
                 std::swap(m_state.used[static_cast<std::size_t>(i)],
                           m_state.used[static_cast<std::size_t>(j)]);
                 m_free += m_tanks[j]->overloadedCapacity - m_tanks[i]->overloadedCapacity;
@@ -442,7 +459,7 @@ void CTrailerGen::Init(const CTrailer& bound)
     trailer = &bound;
     const CTanks& tanks = bound.tanks;
     const auto count = static_cast<std::size_t>(tanks.GetSize());
-    for (std::vector<TGroupState>* states : {&committed, &working, &spare, &initial}) {
+    for (std::vector<TGroupState>* states : {&committed, &working, &initial}) {
         states->assign(count, TGroupState{});
     }
     fixed.assign(count, 0);
@@ -458,18 +475,24 @@ void CTrailerGen::Init(const CTrailer& bound)
         }
         initial = committed;
     }
-    for (CSmartPtrArray<CProductsInTank>* loads : {&current, &saved}) {
+    for (CSmartPtrArray<CProductsInTank>* loads : {&current, &saved})
         if (loads->GetSize() > 0)
             loads->RemoveAt(0, loads->GetSize());
-        for (std::size_t i = 0; i < count; ++i)
-            loads->Add(new CProductsInTank());
-    }
     m_savedCommitted.clear();
     m_savedWorking.clear();
     m_hasSaved = false;
     leadTried.clear();
     leadLoadLimit = std::numeric_limits<float>::max();
     largestBoundedCapacity = 0;
+}
+
+void CTrailerGen::MakeTankLoads()
+{
+    if (HasTankLoads())
+        return;
+    for (CSmartPtrArray<CProductsInTank>* loads : {&current, &saved})
+        for (int i = 0; i < GetTankCount(); ++i)
+            loads->Add(new CProductsInTank());
 }
 
 void CTrailerGen::InitUnloadedGroups(const CTrailer& bound)
@@ -515,13 +538,12 @@ void CTrailerGen::CopyStateFrom(const CTrailerGen& from)
     unloadedGroups = from.unloadedGroups;
     attachedTrailer = from.attachedTrailer;
     committed = from.committed;
-    for (int i = 0; i < current.GetSize() && i < from.current.GetSize(); ++i)
-        CopyTank(*current[i], *from.current[i]);
-    for (int i = 0; i < saved.GetSize() && i < from.saved.GetSize(); ++i)
-        CopyTank(*saved[i], *from.saved[i]);
+    if (from.HasTankLoads())
+        MakeTankLoads();
+    CopyTankLoads(current, from.current);
+    CopyTankLoads(saved, from.saved);
     working = from.working;
     fixed = from.fixed;
-    spare = from.spare;
     initial = from.initial;
     used = from.used;
     leadTried = from.leadTried;
@@ -593,7 +615,6 @@ void ClearUnfixedTankLoads(CTrailerGen& state)
             continue;
         state.working[i].clear();
         state.committed[i].clear();
-        state.spare[i].clear();
         state.initial[i].clear();
     }
 }
@@ -710,15 +731,16 @@ float ChargeOverloadAndCopyTanks(TEstructurasOptimizacionTrevantor& workspace,
     if (!target)
         return charge;
     CSmartPtrArray<CProductsInTank>& tanks = target->productsInTanks;
-    for (int i = 0; i < state.current.GetSize(); ++i) {
-        const CProductsInTank& held = *state.current[i];
-        const int at = held.GetSize() > 0 && held.tankPosition >= 0 ? held.tankPosition : i;
+    for (int i = 0; i < state.GetTankCount(); ++i) {
+        const CProductsInTank* held = state.HasTankLoads() ? state.current[i] : nullptr;
+        const bool holds = held && held->GetSize() > 0 && held->tankPosition >= 0;
+        const int at = holds ? held->tankPosition : i;
         while (tanks.GetSize() <= at)
             tanks.Add(nullptr);
-        if (held.GetSize() > 0 && held.tankPosition >= 0) {
+        if (holds) {
             if (!tanks[at])
                 tanks[at] = new CProductsInTank();
-            tanks[at]->Copy(held);
+            tanks[at]->Copy(*held);
         } else if (tanks[at]) {
             tanks[at]->Clear();
         }

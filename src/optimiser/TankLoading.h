@@ -36,17 +36,22 @@ class CTrailerGen
     void CopyStateFrom(const CTrailerGen& from);
 
     int GetTankCount() const { return static_cast<int>(working.size()); }
+    // Makes the compartments' line lists, once, for a loading that records lines.
+    void MakeTankLoads();
+    bool HasTankLoads() const { return current.GetSize() > 0; }
 
     // Written only by InitUnloadedGroups, Save, Restore and CopyStateFrom: Restore relies on it.
     CInfoGruposProductosDescargados unloadedGroups;
     const CTrailer* attachedTrailer = nullptr; // a towed trailer coupled for the current vehicle
     std::vector<TGroupState> committed;        // after the last successful loading
-    CSmartPtrArray<CProductsInTank> current;   // one per compartment
-    CSmartPtrArray<CProductsInTank> saved;     // one per compartment
+    // One per compartment once a detail or group-tracking loading ran, else none: every
+    // compartment then holds nothing. Each workspace keeps a state per fleet trailer and most
+    // never record lines.
+    CSmartPtrArray<CProductsInTank> current;
+    CSmartPtrArray<CProductsInTank> saved;
     const CTrailer* trailer = nullptr;
     std::vector<TGroupState> working; // while a loading runs
     std::vector<int> fixed;           // non-zero: the state never changes
-    std::vector<TGroupState> spare;
     std::vector<TGroupState> initial; // what each compartment starts a loading with
     std::vector<int> used;            // given a line in the current loading
     std::vector<int> leadTried;       // per line on board: already tried in the lead compartment

@@ -80,16 +80,14 @@ class TankLoadingTest : public ::testing::Test
             table.SetBit(ifValue, thenValue);
     }
 
-    // The volume of each compartment, by compartment, from a detail loading.
+    // The volume of each compartment, by compartment, from a detail loading; a state without
+    // lists holds nothing.
     std::vector<float> TankVolumes() const
     {
-        std::vector<float> volumes;
-        for (const CProductsInTank* tank : m_state.current) {
-            float sum = 0;
-            for (const float volume : tank->quantities)
-                sum += volume;
-            volumes.push_back(sum);
-        }
+        std::vector<float> volumes(static_cast<std::size_t>(m_state.GetTankCount()), 0.0f);
+        for (int i = 0; i < m_state.current.GetSize(); ++i)
+            for (const float volume : m_state.current[i]->quantities)
+                volumes[static_cast<std::size_t>(i)] += volume;
         return volumes;
     }
 
@@ -431,6 +429,42 @@ TEST_F(TankLoadingTest, AnOverloadIsChargedAndTheTanksCopiedIntoTheTrip)
     // Without excess nothing is charged.
     EXPECT_EQ(ChargeOverloadAndCopyTanks(workspace, m_state, 0, trip, nullptr), 0);
     ResetResources();
+}
+
+// A state whose loadings never recorded lines has no lists; it must act as empty compartments.
+TEST_F(TankLoadingTest, AStateWithoutLinesActsAsEmptyCompartments)
+{
+    Trailer({{3000}, {4000}});
+    Lines({{2500}});
+    ASSERT_EQ(Load(false), TANKS_FIT);
+    EXPECT_FALSE(m_state.HasTankLoads());
+
+    // The trip's compartments are sized and stale content cleared, as from empty lists.
+    TEstructurasOptimizacionTrevantor workspace;
+    CTruckTrips vehicle;
+    vehicle.AddTrip();
+    CSmartPtrArray<CProductsInTank>& tripTanks = vehicle.GetLastTrip()->productsInTanks;
+    tripTanks.Add(new CProductsInTank());
+    tripTanks[0]->AddLine(&m_lines.front(), 900);
+    tripTanks[0]->tankPosition = 0;
+    ChargeOverloadAndCopyTanks(workspace, m_state, 0, {}, &vehicle);
+    ASSERT_EQ(tripTanks.GetSize(), 2);
+    EXPECT_EQ(tripTanks[0]->GetSize(), 0);
+    EXPECT_EQ(tripTanks[1], nullptr);
+
+    // A copy brings the source's lines, and a source without lists empties them.
+    CTrailerGen recorded;
+    recorded.Init(m_trailer);
+    ASSERT_EQ(LoadOrderInTanks(recorded, 0, m_onBoard, {true, false}, m_excess, m_free), TANKS_FIT);
+    m_state.CopyStateFrom(recorded);
+    ASSERT_TRUE(m_state.HasTankLoads());
+    EXPECT_EQ(TankVolumes(), (std::vector<float>{2500, 0}));
+    CTrailerGen unrecorded;
+    unrecorded.Init(m_trailer);
+    m_state.CopyStateFrom(unrecorded);
+    EXPECT_EQ(TankVolumes(), (std::vector<float>{0, 0}));
+    for (const CProductsInTank* tank : m_state.current)
+        EXPECT_EQ(tank->tankPosition, -1);
 }
 
 TEST_F(TankLoadingTest, PlatformCases)
