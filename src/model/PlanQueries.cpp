@@ -393,9 +393,9 @@ void CTruckTrips::CalculateSummary()
         }
     }
     if (!trailers.empty())
-        totals.trailersUsed = JoinCodes(trailers);
+        totals.texts.Edit().trailersUsed = JoinCodes(trailers);
     if (!trucks.empty())
-        totals.trucksUsed = JoinCodes(trucks);
+        totals.texts.Edit().trucksUsed = JoinCodes(trucks);
 }
 
 bool CTruckTrips::TripMixesOrderKinds(int trip, const TOrderScope& scope) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "containers/SmartArray.h"
+#include "model/HeldApart.h"
 #include "model/TimeWindow.h"
 
 #include <cstdint>
@@ -120,38 +121,7 @@ struct TStopTexts
     std::string escobaDrivers;     // "STOP_POINT_CONDUCTORES_CON_ESCOBA"
 };
 
-// A value a stop rarely has, held apart: a decoded plan has a stop per order and almost none
-// has its texts or messages, so a stop without one keeps a null pointer. Copies are deep.
-template <class T> class CHeldApart
-{
-  public:
-    CHeldApart() = default;
-    CHeldApart(const CHeldApart& other) { *this = other; }
-    CHeldApart(CHeldApart&&) noexcept = default;
-    CHeldApart& operator=(const CHeldApart& other)
-    {
-        if (this != &other)
-            m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
-        return *this;
-    }
-    CHeldApart& operator=(CHeldApart&&) noexcept = default;
-
-    // An empty value when none was given.
-    const T& Read() const { return m_value ? *m_value : kNone; }
-    // The value to change, made on first use.
-    T& Edit()
-    {
-        if (!m_value)
-            m_value = std::make_unique<T>();
-        return *m_value;
-    }
-    bool Any() const { return m_value != nullptr; }
-
-  private:
-    static inline const T kNone{};
-    std::unique_ptr<T> m_value;
-};
-
+// A decoded plan has a stop per order and almost none has its texts or messages.
 using CStopTexts = CHeldApart<TStopTexts>;
 
 // The reasons behind a stop's valid flags, read and appended to as a text.

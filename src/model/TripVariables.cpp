@@ -66,15 +66,21 @@ template <class Storage> TVarAccessorPtr LoadState(Storage TVehicleLoadCounters:
     });
 }
 
-// A stop's kept-apart text: reading a stop without texts reads an empty one and makes none.
+// A text held apart: reading an entity without texts reads an empty one and makes none.
+template <class Entity, class Texts>
+TVarAccessorPtr HeldText(CHeldApart<Texts> Entity::*held, std::string Texts::*member)
+{
+    return VarField<Entity>([ held, member ](auto& entity) -> auto& {
+        if constexpr (std::is_const_v<std::remove_reference_t<decltype(entity)>>)
+            return (entity.*held).Read().*member;
+        else
+            return (entity.*held).Edit().*member;
+    });
+}
+
 TVarAccessorPtr StopText(std::string TStopTexts::*member)
 {
-    return VarField<CStopPoint>([member](auto& stop) -> auto& {
-        if constexpr (std::is_const_v<std::remove_reference_t<decltype(stop)>>)
-            return stop.texts.Read().*member;
-        else
-            return stop.texts.Edit().*member;
-    });
+    return HeldText(&CStopPoint::texts, member);
 }
 
 // A stop's arrival and departure minutes, two members of the stop, as one time window.
@@ -262,8 +268,8 @@ void InitTripTotalsVariables(CTrevantorVariables&, CTrevantorVariablesKeys& keys
          {"KMENVACIO_VS_KM", &T::emptyKmPercent, "KmEnVacioVsKm"},
          {"PORCENTAJE_EFICIENCIA", &T::efficiencyPercent, "Porcentaje Eficiencia Vehiculo",
           "PorcentajeEficienciaVehiculoExplanation"}});
-    keys.AddString("TRAILERS_USED_BY_DRIVER", VarMember(&T::trailersUsed), -1,
-                   "TrailersUsedByDriver", "", "", 0, kWritten);
-    keys.AddString("TRUCKS_USED_BY_DRIVER", VarMember(&T::trucksUsed), -1, "TrucksUsedByDriver", "",
-                   "", 0, kWritten);
+    keys.AddString("TRAILERS_USED_BY_DRIVER", HeldText(&T::texts, &TTripTotalsTexts::trailersUsed),
+                   -1, "TrailersUsedByDriver", "", "", 0, kWritten);
+    keys.AddString("TRUCKS_USED_BY_DRIVER", HeldText(&T::texts, &TTripTotalsTexts::trucksUsed), -1,
+                   "TrucksUsedByDriver", "", "", 0, kWritten);
 }

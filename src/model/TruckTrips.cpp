@@ -23,13 +23,9 @@ void CTruckTrips::ConstructPlanningPart(const TLoadStateSizes& sizes)
 
 void CTruckTrips::ClearTotals()
 {
-    std::string text = std::move(totals.text);
-    std::string trailers = std::move(totals.trailersUsed);
-    std::string trucks = std::move(totals.trucksUsed);
+    CHeldApart<TTripTotalsTexts> texts = std::move(totals.texts);
     totals = TTripTotals();
-    totals.text = std::move(text);
-    totals.trailersUsed = std::move(trailers);
-    totals.trucksUsed = std::move(trucks);
+    totals.texts = std::move(texts);
 }
 
 TPairTripsView CTruckTrips::GetTripsView() const

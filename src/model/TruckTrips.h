@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/HeldApart.h"
 #include "model/OrderServices.h"
 #include "model/Trip.h"
 #include "model/VehicleLoadState.h"
@@ -15,6 +16,14 @@ class CLorryDriver;
 class CTrailer;
 struct TPairTripsView;
 class CFieldRecord;
+
+// The texts of a pair's totals.
+struct TTripTotalsTexts
+{
+    std::string text;
+    std::string trailersUsed; // "TRAILERS_USED_BY_DRIVER"
+    std::string trucksUsed;   // "TRUCKS_USED_BY_DRIVER"
+};
 
 // The totals the evaluation computes for one pair's plan.
 struct TTripTotals
@@ -51,15 +60,15 @@ struct TTripTotals
     float quantity1PerWorkingTime = 0; // "CANTIDAD1_VS_TIEMPOTRABAJO"
     float quantity2PerWorkingTime = 0; // "CANTIDAD2_VS_TIEMPOTRABAJO"
     int32_t values4[2] = {0, 0};
-    std::string text;
     int32_t hasCopies = 0;      // stops of other pairs were copied in
     float customersPerTrip = 0; // "CUSTOMERS_VS_TRIPS"
     float fillingPercent1 = 0;  // "PORCENTAJE_LLENADO_CANTIDAD1"
     float fillingPercent2 = 0;  // "PORCENTAJE_LLENADO_CANTIDAD2"
     float emptyKmPercent = 0;   // "KMENVACIO_VS_KM"
     int32_t value5 = 0;
-    std::string trailersUsed; // "TRAILERS_USED_BY_DRIVER"
-    std::string trucksUsed;   // "TRUCKS_USED_BY_DRIVER"
+    // Set only by the summary of a finished plan or by the rules: held apart, as each
+    // evaluation workspace has a plan per pair.
+    CHeldApart<TTripTotalsTexts> texts;
 };
 
 // The figures of one trip for the info panel and the reports.

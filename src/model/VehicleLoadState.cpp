@@ -51,7 +51,8 @@ void TVehicleLoadState::Reset(const TLoadStateSizes& sizes)
     driverCounters.clear();
     ZeroSized(orderGroupCounters, sizes.productGroups + 1);
     onBoardLines.Clear();
-    secondOnBoardLines.Clear();
+    if (secondOnBoardLines.Any())
+        secondOnBoardLines.Edit().Clear();
     ZeroSized(perDayList, sizes.perDayIncompatibilities ? 100 : 0);
     unsignedValues.clear();
     intValues.clear();
@@ -72,7 +73,8 @@ void TVehicleLoadState::StartTrip(const CLorry* lorry, const TLoadStateSizes& si
     tripUnloads = 0;
     std::fill(std::begin(tripCounters), std::end(tripCounters), 0);
     onBoardLines.Clear();
-    secondOnBoardLines.Clear();
+    if (secondOnBoardLines.Any())
+        secondOnBoardLines.Edit().Clear();
     if (sizes.perDayIncompatibilities)
         std::fill(perDayList.begin(), perDayList.end(), 0);
     const CTrailer* trailer = lorry ? lorry->trailer : nullptr;

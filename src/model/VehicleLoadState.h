@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KLV/Utils.h"
+#include "model/HeldApart.h"
 #include "model/OrderLine.h"
 #include "model/TripFare.h"
 
@@ -95,11 +96,11 @@ struct TVehicleLoadCounters
 struct TVehicleLoadState : TVehicleLoadCounters
 {
     // ---- Lists ----------------------------------------------------------------------------------
-    std::vector<int32_t> fareCounters;        // one per special rule of the largest fare table
-    CTruckOrderLines onBoardLines;            // the order lines on board
-    CTruckOrderLines secondOnBoardLines;      // used with "DeliveryProblem" 3
-    std::vector<int32_t> perDayList;          // 100 entries with "IncompatibilidadesPorDia"
-    std::vector<uint32_t> orderGroupCounters; // one per product group, plus one
+    std::vector<int32_t> fareCounters; // one per special rule of the largest fare table
+    CTruckOrderLines onBoardLines;     // the order lines on board
+    CHeldApart<CTruckOrderLines> secondOnBoardLines; // only with "DeliveryProblem" 3
+    std::vector<int32_t> perDayList;                 // 100 entries with "IncompatibilidadesPorDia"
+    std::vector<uint32_t> orderGroupCounters;        // one per product group, plus one
     std::vector<uint32_t> unsignedValues;
     std::vector<int32_t> intValues;
     // One per distinct customer code and one per driver, sized when first written: an empty
@@ -143,7 +144,7 @@ struct TVehicleLoadState : TVehicleLoadCounters
     }
 };
 // A member added to the state must be copied by CopyFrom too.
-static_assert(sizeof(TVehicleLoadState) == sizeof(TVehicleLoadCounters) +
-                                               2 * sizeof(CTruckOrderLines) +
+static_assert(sizeof(TVehicleLoadState) == sizeof(TVehicleLoadCounters) + sizeof(CTruckOrderLines) +
+                                               sizeof(CHeldApart<CTruckOrderLines>) +
                                                7 * sizeof(std::vector<int32_t>),
               "CopyFrom copies every list of the state");

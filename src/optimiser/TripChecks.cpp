@@ -781,7 +781,7 @@ bool CheckProductos(TCheckScope& scope, const COrder& order)
     else
         found = LinesShareIncompatibleGroup(state.onBoardLines, order, columns) ||
                 (rules.deliveryProblem == EDeliveryProblem::MixedLoads &&
-                 LinesShareIncompatibleGroup(state.secondOnBoardLines, order, columns));
+                 LinesShareIncompatibleGroup(state.secondOnBoardLines.Read(), order, columns));
     if (!found)
         return false;
     CountBrokenRule(scope);

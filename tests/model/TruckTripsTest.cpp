@@ -461,14 +461,14 @@ TEST_F(TruckTripsTest, SummaryListsEachVehicleOnce)
     const int row = AddPair("1", "D1");
     const CLorry* lorry = Resources().pairs[row]->lorry;
     CTruckTrips plan;
-    plan.totals.trailersUsed = "kept";
+    plan.totals.texts.Edit().trailersUsed = "kept";
     CTrip& trip = plan.AddTrip();
     AddStop(trip, STOP_DEPOT, 100);
     AddStop(trip, STOP_DELIVERY, 200, -1, lorry);
     AddStop(plan.AddTrip(), STOP_COLLECTION, 300, -1, lorry);
     plan.CalculateSummary();
-    EXPECT_EQ(plan.totals.trailersUsed, "R1");
-    EXPECT_EQ(plan.totals.trucksUsed, "T1");
+    EXPECT_EQ(plan.totals.texts.Read().trailersUsed, "R1");
+    EXPECT_EQ(plan.totals.texts.Read().trucksUsed, "T1");
     EXPECT_EQ(plan.totals.startTime, 100);
     EXPECT_EQ(plan.totals.totalTime, 200);
 }

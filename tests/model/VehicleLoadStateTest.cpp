@@ -61,6 +61,38 @@ TEST_F(VehicleLoadStateTest, ResetSetsStartValuesAndSizesTheListsZeroed)
     EXPECT_EQ(state.mayDelayDeparture, 0);
 }
 
+// The second lines are held apart: a copy brings the source's lines or none, deep, and reuses the
+// lines the target already holds.
+TEST_F(VehicleLoadStateTest, CopyFromTakesTheHeldSecondLinesDeep)
+{
+    struct Case
+    {
+        bool sourceHolds;
+        bool targetHolds;
+    };
+    for (const Case c :
+         {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.sourceHolds << c.targetHolds);
+        TVehicleLoadState source;
+        TVehicleLoadState target;
+        if (c.sourceHolds)
+            source.secondOnBoardLines.Edit().volumes.Add(7);
+        if (c.targetHolds)
+            target.secondOnBoardLines.Edit().volumes.Add(3);
+        const CTruckOrderLines* held = &target.secondOnBoardLines.Read();
+
+        target.CopyFrom(source);
+        EXPECT_EQ(target.secondOnBoardLines.Any(), c.sourceHolds);
+        ASSERT_EQ(target.secondOnBoardLines.Read().volumes.GetSize(), c.sourceHolds ? 1 : 0);
+        if (c.sourceHolds && c.targetHolds)
+            EXPECT_EQ(&target.secondOnBoardLines.Read(), held);
+        if (c.sourceHolds) {
+            target.secondOnBoardLines.Edit().volumes.Add(1);
+            EXPECT_EQ(source.secondOnBoardLines.Read().volumes.GetSize(), 1);
+        }
+    }
+}
+
 TEST_F(VehicleLoadStateTest, TripStartPassesKilometresOnOnlyFromATripWithoutUnloads)
 {
     CTrailer trailer;

@@ -102,7 +102,7 @@ TEST(PlanStateTest, LoadingTakesEveryVehicleListFromTheBaseline)
     state.orderGroupCounters = {1, 2, 3, 4, 5};
     state.unsignedValues = {8};
     state.customerFlags = {1, 1};
-    state.secondOnBoardLines.volumes.Add(7);
+    state.secondOnBoardLines.Edit().volumes.Add(7);
 
     workspace.LoadPlanState(1);
     EXPECT_EQ(state.currentTime, 500);
@@ -114,7 +114,7 @@ TEST(PlanStateTest, LoadingTakesEveryVehicleListFromTheBaseline)
     EXPECT_TRUE(state.unsignedValues.empty());
     EXPECT_TRUE(state.customerFlags.empty());
     EXPECT_EQ(state.onBoardLines.volumes.GetSize(), 1);
-    EXPECT_EQ(state.secondOnBoardLines.volumes.GetSize(), 0);
+    EXPECT_EQ(state.secondOnBoardLines.Read().volumes.GetSize(), 0);
 }
 
 // A cost-only load brings each trailer's saved hose groups back (none saved: empty hoses) the
