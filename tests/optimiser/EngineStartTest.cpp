@@ -163,7 +163,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_TRUE(ReadMovesDecodedPerVehicle());
     const std::string shipped = trv::GetProgramFolder() + "Config.ini";
     EXPECT_EQ(ReadPerturbationGrowth(shipped), 10);
-    EXPECT_TRUE(ReadGrowthWithinNearItems(shipped));
+    EXPECT_FALSE(ReadGrowthWithinNearItems(shipped));
     EXPECT_EQ(ReadLocalSearchChains(shipped), 3);
     EXPECT_EQ(ReadLongestRunEmptied(shipped), 15);
     EXPECT_TRUE(ReadEmptyingEjection(shipped));
