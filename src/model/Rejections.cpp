@@ -7,10 +7,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -294,19 +296,49 @@ void CRejections::RestoreUserRejections()
     }
 }
 
+namespace {
+
+// "<order>\t<row>\t<value>\n" at the block's end, as printf's "%d\t%d\t%d\n" writes it.
+void AppendRejectionLine(std::vector<char>& block, int order, int row, int32_t value)
+{
+    char line[3 * 12];
+    char* end = line;
+    for (const int32_t field : {order, row, value}) {
+        end = std::to_chars(end, line + sizeof line, field).ptr;
+        *end++ = '\t';
+    }
+    end[-1] = '\n';
+    block.insert(block.end(), line, end);
+}
+
+} // namespace
+
 bool CRejections::ExportUserRejections(const std::string& path) const
 {
     FILE* file = std::fopen(path.c_str(), "w");
     if (!file)
         return false;
+    // A line for every order and row, tens of millions in a large plan: formatted by hand and
+    // written a block at a time.
+    constexpr std::size_t kBlockBytes = 1 << 16;
+    std::vector<char> block;
+    block.reserve(kBlockBytes + 64);
+    const auto writeBlock = [&] {
+        const bool whole = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+        block.clear();
+        return whole;
+    };
     bool written = true;
     for (int order = 0; order < m_orders && written; ++order) {
         const uint32_t bit = 1u << (order % 32);
         for (int row = 0; row < m_rows && written; ++row) {
             const auto value = static_cast<int32_t>(IsUserRejected(order, row) ? bit : 0u);
-            written = std::fprintf(file, "%d\t%d\t%d\n", order, row, value) > 0;
+            AppendRejectionLine(block, order, row, value);
+            if (block.size() >= kBlockBytes)
+                written = writeBlock();
         }
     }
+    written = written && writeBlock();
     // Buffered lines reach the disk only at the close: a full disk shows there.
     const bool closed = std::fclose(file) == 0;
     return written && closed;

@@ -1,5 +1,6 @@
 #include "platform/DurableFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -7,7 +8,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace trv {
 
@@ -101,24 +105,84 @@ bool Fail(const std::string& temporary, std::string* reason, const std::string& 
     return false;
 }
 
+// A fresh name beside the target, after the temporaries killed runs left for it are gone.
+std::string NewTemporary(const std::string& target)
+{
+    std::string temporary = target + ".~" + std::to_string(::getpid()) + "." +
+                            std::to_string(temporaryCounter.fetch_add(1));
+    ::unlink(temporary.c_str());
+    RemoveStaleTemporaries(target);
+    return temporary;
+}
+
+// An existing target's permissions go to the file replacing it.
+void KeepMode(const std::string& target, const std::string& temporary)
+{
+    struct stat existing
+    {
+    };
+    if (::stat(target.c_str(), &existing) == 0)
+        ::chmod(temporary.c_str(), existing.st_mode & 07777);
+}
+
+// Writes `bytes` into a new file at `path`; with `startWriteBack` the disk starts on them at
+// once, so that later flushes of many files find their data on its way.
+bool WriteNewFile(const std::string& path, std::string_view bytes, bool startWriteBack)
+{
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return false;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        written += static_cast<std::size_t>(count);
+    }
+#if defined(__linux__)
+    if (startWriteBack && written == bytes.size())
+        ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)startWriteBack;
+#endif
+    return ::close(descriptor) == 0 && written == bytes.size();
+}
+
+// Runs work(i) for each i below count on up to 8 threads: a flush waits on the disk, which
+// serves many at once, where one after another each waits for its own round trip.
+void ForEachOnSyncThreads(std::size_t count, const std::function<void(std::size_t)>& work)
+{
+    constexpr std::size_t kSyncThreads = 8;
+    std::atomic<std::size_t> next{0};
+    const auto serve = [&] {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            work(i);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t t = 1; t < std::min(count, kSyncThreads); ++t)
+            helpers.emplace_back(serve);
+    } catch (const std::system_error&) {
+        // Fewer threads only make it slower.
+    }
+    serve();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 } // namespace
 
 bool ReplaceFileDurably(const std::string& target,
                         const std::function<bool(const std::string& temporary)>& write,
                         std::string* reason)
 {
-    const std::string temporary = target + ".~" + std::to_string(::getpid()) + "." +
-                                  std::to_string(temporaryCounter.fetch_add(1));
-    ::unlink(temporary.c_str());
-    RemoveStaleTemporaries(target);
+    const std::string temporary = NewTemporary(target);
     errno = 0;
     if (!write(temporary))
         return Fail(temporary, reason, errno ? std::strerror(errno) : "not written");
-    struct stat existing
-    {
-    };
-    if (::stat(target.c_str(), &existing) == 0)
-        ::chmod(temporary.c_str(), existing.st_mode & 07777);
+    KeepMode(target, temporary);
     if (!SyncPath(temporary, O_RDONLY))
         return Fail(temporary, reason, std::strerror(errno));
     if (::rename(temporary.c_str(), target.c_str()) != 0)
@@ -169,24 +233,44 @@ bool WriteFileDurably(const std::string& target, std::string_view bytes, std::st
 {
     return ReplaceFileDurably(
         target,
-        [bytes](const std::string& temporary) {
-            const int descriptor =
-                ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (descriptor < 0)
-                return false;
-            std::size_t written = 0;
-            while (written < bytes.size()) {
-                const ssize_t count =
-                    ::write(descriptor, bytes.data() + written, bytes.size() - written);
-                if (count < 0 && errno == EINTR)
-                    continue;
-                if (count <= 0)
-                    break;
-                written += static_cast<std::size_t>(count);
-            }
-            return ::close(descriptor) == 0 && written == bytes.size();
-        },
+        [bytes](const std::string& temporary) { return WriteNewFile(temporary, bytes, false); },
         reason);
+}
+
+std::vector<std::string> WriteFilesDurably(const std::vector<TDurableFile>& files)
+{
+    std::vector<std::string> reasons(files.size());
+    std::vector<std::string> temporaries(files.size());
+    const auto fail = [&](std::size_t i, const std::string& why) {
+        Fail(temporaries[i], &reasons[i], why.empty() ? "not written" : why);
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        temporaries[i] = NewTemporary(files[i].target);
+        errno = 0;
+        if (!WriteNewFile(temporaries[i], files[i].bytes, true)) {
+            fail(i, errno ? std::strerror(errno) : "");
+            continue;
+        }
+        KeepMode(files[i].target, temporaries[i]);
+    }
+    ForEachOnSyncThreads(files.size(), [&](std::size_t i) {
+        if (reasons[i].empty() && !SyncPath(temporaries[i], O_RDONLY))
+            fail(i, std::strerror(errno));
+    });
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!reasons[i].empty())
+            continue;
+        if (::rename(temporaries[i].c_str(), files[i].target.c_str()) != 0)
+            fail(i, std::strerror(errno));
+        else
+            folders.push_back(FolderOf(files[i].target));
+    }
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    ForEachOnSyncThreads(folders.size(),
+                         [&](std::size_t i) { SyncPath(folders[i], O_RDONLY | O_DIRECTORY); });
+    return reasons;
 }
 
 } // namespace trv

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trv {
 
@@ -30,5 +31,16 @@ int RemoveStaleTemporariesIn(const std::string& folder);
 // ReplaceFileDurably with `bytes` as the new content.
 bool WriteFileDurably(const std::string& target, std::string_view bytes,
                       std::string* reason = nullptr);
+
+struct TDurableFile
+{
+    std::string target;
+    std::string bytes;
+};
+
+// WriteFileDurably for each of `files` (distinct targets), each whole or not at all, with the
+// disk's flushes overlapping: all are written, then flushed together, renamed, and each folder
+// flushed once. For each file the reason it failed, empty when it was written.
+std::vector<std::string> WriteFilesDurably(const std::vector<TDurableFile>& files);
 
 } // namespace trv

@@ -22,12 +22,14 @@
 #include "reports/Reports.h"
 #include "reports/RouteFileText.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -105,20 +107,22 @@ class CRouteFileBatch
         m_files[path].keys.push_back(std::move(key));
     }
 
-    // Each file gets the day's stations of this pass and no other.
+    // Each file gets the day's stations of this pass and no other. The files are made durable
+    // a batch at a time: one by one, a large plan's thousands of them waited minutes on the disk.
     void Flush()
     {
-        for (const auto& [path, file] : m_files) {
-            TRouteFileContent content = ExistingRouteFile(path);
-            DropStations(content);
-            for (const TRouteFileKey& key : file.keys)
-                SetRouteFileKey(content, key.section, key.key, key.value);
-            std::string reason;
-            if (!trv::WriteFileDurably(path, RouteFileText(content), &reason))
-                TRV_TRACE(1, "CReports::WriteRouteFile", "No se pudo escribir %s: %s", path.c_str(),
-                          reason.c_str());
+        constexpr std::size_t kFilesPerBatch = 512;
+        std::vector<trv::TDurableFile> texts;
+        texts.reserve(std::min(m_files.size(), kFilesPerBatch));
+        while (!m_files.empty()) {
+            texts.clear();
+            while (!m_files.empty() && texts.size() < kFilesPerBatch) {
+                auto first = m_files.begin();
+                texts.push_back({first->first, NewText(first->first, first->second)});
+                m_files.erase(first);
+            }
+            WriteBatch(texts);
         }
-        m_files.clear();
     }
 
   private:
@@ -127,6 +131,25 @@ class CRouteFileBatch
         std::vector<TRouteFileKey> keys;
         int stations = 0;
     };
+
+    static std::string NewText(const std::string& path, const TRouteFile& file)
+    {
+        TRouteFileContent content = ExistingRouteFile(path);
+        DropStations(content);
+        for (const TRouteFileKey& key : file.keys)
+            SetRouteFileKey(content, key.section, key.key, key.value);
+        return RouteFileText(content);
+    }
+
+    static void WriteBatch(const std::vector<trv::TDurableFile>& texts)
+    {
+        const std::vector<std::string> reasons = trv::WriteFilesDurably(texts);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            if (!reasons[i].empty())
+                TRV_TRACE(1, "CReports::WriteRouteFile", "No se pudo escribir %s: %s",
+                          texts[i].target.c_str(), reasons[i].c_str());
+    }
+
     std::map<std::string, TRouteFile> m_files;
 };
 

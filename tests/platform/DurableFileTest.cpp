@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -68,6 +69,49 @@ TEST(DurableFileTest, ReplacesWholeOrLeavesTheTarget)
     ASSERT_TRUE(trv::ReplaceFileDurably(
         fresh, [](const std::string& temporary) { return WriteText(temporary, "first"); }));
     EXPECT_EQ(ReadFileBytes(fresh), "first");
+}
+
+// A batch writes each file as one replacement would, whatever the others do: a target that
+// cannot be written fails alone with its reason, and no temporary stays behind.
+TEST(DurableFileTest, WritesABatchFileByFile)
+{
+    trv::test::TempFolder folder;
+    fs::create_directories(folder.File("a"));
+    fs::create_directories(folder.File("b"));
+    fs::create_directories(folder.File("b/occupied/inside"));
+    WriteFileBytes(folder.File("a/old.txt"), "old");
+    ::chmod(folder.File("a/old.txt").c_str(), 0640);
+    struct
+    {
+        std::string target;
+        bool written;
+    } const cases[] = {
+        {folder.File("a/old.txt"), true},      {folder.File("a/new.txt"), true},
+        {folder.File("missing/x.txt"), false}, {folder.File("b/occupied"), false},
+        {folder.File("b/empty.txt"), true},
+    };
+    std::vector<trv::TDurableFile> files;
+    for (const auto& entry : cases)
+        files.push_back({entry.target, entry.target == folder.File("b/empty.txt")
+                                           ? std::string()
+                                           : "bytes of " + entry.target});
+    const std::vector<std::string> reasons = trv::WriteFilesDurably(files);
+    ASSERT_EQ(reasons.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].target);
+        EXPECT_EQ(reasons[i].empty(), cases[i].written);
+        if (cases[i].written)
+            EXPECT_EQ(ReadFileBytes(cases[i].target), files[i].bytes);
+    }
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::stat(folder.File("a/old.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_TRUE(fs::is_directory(folder.File("b/occupied/inside")));
+    EXPECT_FALSE(fs::exists(folder.File("missing")));
+    EXPECT_EQ(FilesIn(folder.File("a")), 2u);
+    EXPECT_EQ(FilesIn(folder.File("b")), 2u);
 }
 
 // A killed run's temporary files go at the next start, those of live processes and every other
