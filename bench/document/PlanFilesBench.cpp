@@ -132,7 +132,7 @@ struct PlanBench
         for (int i = 0; i < shape.orders; ++i) {
             COrder& order = *model.orders.AddOrder();
             order.plan.index = i;
-            order.Text(ORDER_CODE) = "O" + std::to_string(i);
+            order.EditText(ORDER_CODE) = "O" + std::to_string(i);
             order.customer.location.code = "C" + std::to_string(i);
             order.customer.location.city = "City " + std::to_string(i % 97);
             order.customer.location.coordinates.longitude = 2.0 + 0.0001 * i;

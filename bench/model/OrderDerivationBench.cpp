@@ -17,9 +17,9 @@ void FillOrders(int count)
     for (int i = 0; i < count; ++i) {
         COrder* order = orders.AddOrder();
         order->plan.index = i;
-        order->Text(ORDER_CODE) = "ORDER-" + std::to_string(i);
-        order->Text(SPECIAL_CODE) = "S" + std::to_string(i % 50);
-        order->Text(SERVICE_COLOR) = "RGB(0,128,255)";
+        order->EditText(ORDER_CODE) = "ORDER-" + std::to_string(i);
+        order->EditText(SPECIAL_CODE) = "S" + std::to_string(i % 50);
+        order->EditText(SERVICE_COLOR) = "RGB(0,128,255)";
         order->plan.fromDay = trv::OleDate(2024, 6, 3 + i % 3);
         order->plan.toDay = trv::OleDate(2024, 6, 5 + i % 3);
         TLocationData& place = order->customer.location;

@@ -91,7 +91,7 @@ void BM_ReadOrderFieldsDirectly(benchmark::State& state)
         state, count, [&] { return folder.OpenDirect("ORDERS", "orders.txt"); },
         [](CFetch& fetch) {
             COrder order;
-            order.Text(ORDER_CODE) = fetch.GetFieldString("ORDER_CODE");
+            order.EditText(ORDER_CODE) = fetch.GetFieldString("ORDER_CODE");
             order.plan.priority = fetch.GetFieldInt("ORDER_PRIORITY");
             order.plan.fromDay = fetch.GetFieldDate("FROM_DAY", trv::OleDate());
             order.plan.budget = fetch.GetFieldFloat("ORDER_BUDGET");

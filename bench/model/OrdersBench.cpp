@@ -18,11 +18,11 @@ std::vector<std::unique_ptr<COrder>> MakeOrders(int count, int linesPerOrder)
     for (int i = 0; i < count; ++i) {
         auto order = std::make_unique<COrder>();
         order->plan.index = i;
-        order->Text(ORDER_CODE) = "ORDER-" + std::to_string(i);
+        order->EditText(ORDER_CODE) = "ORDER-" + std::to_string(i);
         order->customer.location.code = "CUSTOMER-" + std::to_string(i % 300);
         order->customer.location.name = "A customer with a long enough name";
         order->customer.location.openingHours.InsertWindow(480, 840);
-        order->fixedFares.Add(120.0f);
+        order->rare.Edit().fixedFares.Add(120.0f);
         for (int l = 0; l < linesPerOrder; ++l) {
             auto* line = new COrderLine;
             line->productIndex = l;
@@ -108,7 +108,7 @@ void FindOrderByCodeAndPartition(benchmark::State& state)
     for (int i = 0; i < count; ++i) {
         COrder* order = orders.AddOrder();
         order->plan.index = i;
-        order->Text(ORDER_CODE) = "ORDER-" + std::to_string(i);
+        order->EditText(ORDER_CODE) = "ORDER-" + std::to_string(i);
     }
     std::vector<std::string> codes;
     for (int i = 0; i < count; i += 97)

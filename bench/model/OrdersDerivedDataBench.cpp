@@ -41,7 +41,7 @@ void FillDerivedOrders(int count)
     for (int i = 0; i < count; ++i) {
         COrder* order = context.orders.AddOrder();
         order->plan.index = i;
-        order->Text(ORDER_CODE) = "ORDER-" + std::to_string(i);
+        order->EditText(ORDER_CODE) = "ORDER-" + std::to_string(i);
         order->plan.kind = i % 3 == 0 ? ORDER_COLLECTION : ORDER_DELIVERY;
         TLocationData& place = order->customer.location;
         place.code = "CUSTOMER-" + std::to_string(i % 600);
@@ -50,9 +50,9 @@ void FillDerivedOrders(int count)
         place.coordinates.latitude = 40.4;
         order->wareHouse.Edit().location.code = "W" + std::to_string(i % 4);
         order->wareHouse.Edit().location.nodeIndex = 0;
-        order->Text(ZONA_COMPATIBILIDAD) = "ZONE-" + std::to_string(i % 50);
+        order->EditText(ZONA_COMPATIBILIDAD) = "ZONE-" + std::to_string(i % 50);
         if (i % 7 == 0)
-            order->incompatibleZones.Add("ZONE-" + std::to_string((i + 1) % 50));
+            order->rare.Edit().incompatibleZones.Add("ZONE-" + std::to_string((i + 1) % 50));
         order->requirements.Init(context.requirementDefinitions.GetSize());
         if (i % 10 == 0) {
             order->plan.assignedPairRow = i % 20;

@@ -40,7 +40,7 @@ void BuildPlan(int orderCount, int pairCount)
     for (int i = 0; i < orderCount; ++i) {
         COrder& order = *context.orders.AddOrder();
         order.plan.index = i;
-        order.Text(ORDER_CODE) = "O" + std::to_string(i);
+        order.EditText(ORDER_CODE) = "O" + std::to_string(i);
         order.lines.header.totalQuantity = 5000.0f + static_cast<float>(i % 40) * 500.0f;
         order.customer.location.country = 34;
         order.customer.province = i % 50 + 1;

@@ -27,7 +27,7 @@ void FillWriteIfOrders(int orders, int distinct)
     for (int i = 0; i < orders; ++i) {
         COrder* order = list.AddOrder();
         order->plan.index = i;
-        order->Text(ORDER_CODE) = "Z" + std::to_string(100000 + i % distinct);
+        order->EditText(ORDER_CODE) = "Z" + std::to_string(100000 + i % distinct);
     }
 }
 

@@ -53,7 +53,7 @@ class CShownOrdersPlan
         m_fixture.AddPair();
         for (int order = 0; order < orders; ++order) {
             const int index = m_fixture.AddOrder(order % 100, order / 100, -1);
-            ModelContext().orders[index]->Text(ORDER_CODE) = "O" + std::to_string(order);
+            ModelContext().orders[index]->EditText(ORDER_CODE) = "O" + std::to_string(order);
         }
         ResetTrevantorVariables();
         InstallVariableBuilders(TrevantorVariables());

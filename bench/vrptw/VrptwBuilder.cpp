@@ -161,7 +161,7 @@ void BuildOrders(const VrptwInstance& instance)
         const VrptwNode& node = instance.nodes[static_cast<std::size_t>(customer)];
         COrder& order = *orders.AddOrder();
         order.plan.index = orders.GetSize() - 1;
-        order.Text(ORDER_CODE) = std::to_string(customer);
+        order.EditText(ORDER_CODE) = std::to_string(customer);
         auto* line = new COrderLine;
         line->productCode = "P";
         line->productName = "DEMAND";

@@ -68,7 +68,7 @@ void LinesTell(const char* key, const std::string& text)
 void CopyPartitionFields(const COrder& from, COrder& to)
 {
     for (int text : {PREFIXED_RESOURCE, SPECIAL_CODE, RELATION_CODE})
-        to.Text(text) = from.Text(text);
+        to.SetText(text, from.Text(text));
     to.plan.maximumSpecialCodes = from.plan.maximumSpecialCodes;
     to.plan.minimumDaysBetweenRelated = from.plan.minimumDaysBetweenRelated;
     to.plan.maximumDaysBetweenRelated = from.plan.maximumDaysBetweenRelated;

@@ -188,7 +188,7 @@ bool COrdersTabDetails::Save(void* record)
         return false;
     ClearFlags();
     order->plan.deactivated = m_deactivated;
-    order->Text(ORDER_CODE) = m_code;
+    order->SetText(ORDER_CODE, m_code);
     order->plan.partitionNumber = m_partition;
     order->plan.kind = m_kind;
     order->plan.mayStayUnserved = m_notServedAllowed;

@@ -59,7 +59,7 @@ void FleetCancelOrder(COrder& order, int index, int row)
 {
     order.plan.assigned = 0;
     for (int text : {PREFIXED_RESOURCE, ASSIGNED_TRUCK, ASSIGNED_TRAILER, ASSIGNED_DRIVER})
-        order.Text(text).clear();
+        order.SetText(text, {});
     order.plan.assignedTrip = -1;
     order.plan.assignedSubtrip = -1;
     order.plan.assignedPairRow = -1;
@@ -121,7 +121,7 @@ void TranslateFleetOrderIds(const COrders& orders, CSmartPtrArray<COrderConfirm>
 {
     std::unordered_map<std::string, int> firstById;
     for (int index = 0; index < orders.GetSize(); ++index)
-        firstById.emplace(trv::ToLower(orders[index]->fleetServiceId), index);
+        firstById.emplace(trv::ToLower(orders[index]->rare.Read().fleetServiceId), index);
     for (COrderConfirm* confirmation : confirmations) {
         const auto found = firstById.find(trv::ToLower(confirmation->OrderId));
         if (found != firstById.end())

@@ -455,7 +455,7 @@ void CTrevantorDoc::UnassignOrderOrTrip(bool isTrip)
                 }
             }
             order->ClearAssignment();
-            order->Text(PREFIXED_RESOURCE).clear();
+            order->SetText(PREFIXED_RESOURCE, {});
         }
     }
     UpdateEngineData(true, 0, 1);

@@ -202,7 +202,7 @@ void CTrevantorDoc::SetAllOrdersLiberadas(int row)
 {
     const CIncumbentPlan plan(pEngine.load(), "CTrevantorDoc::SetAllOrdersLiberadas");
     for (int index : plan.PairOrders(row, -1, false))
-        OrderAt(index)->Text(PREFIXED_RESOURCE).clear();
+        OrderAt(index)->SetText(PREFIXED_RESOURCE, {});
 }
 
 void CTrevantorDoc::SetAllOrdersLiberadasDelDia(int row)

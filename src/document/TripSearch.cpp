@@ -157,7 +157,7 @@ void RestoreAssignments(const std::vector<TOrderAssignment>& saved)
         COrder& order = *ModelContext().orders[state.order];
         order.plan = state.plan;
         for (int text = ASSIGNED_TRUCK; text <= ASSIGNED_ESCOBADO; ++text)
-            order.Text(text) = state.texts[text - ASSIGNED_TRUCK];
+            order.SetText(text, state.texts[text - ASSIGNED_TRUCK]);
         order.customer.assignedWindow = state.customerWindow;
         for (int line = 0; line < order.lines.GetSize(); ++line)
             order.lines[line]->customer.assignedWindow =

@@ -220,9 +220,11 @@ void COrder::CalculateFields(const trv::OleDate& planningDate, bool computeIndex
             copy.serviceMinutes = loading->location.serviceMinutes;
     }
     if (Text(SERVICE_COLOR) == "RGB(0,0,0)")
-        Text(SERVICE_COLOR).clear();
+        SetText(SERVICE_COLOR, {});
     if (!Text(SERVICE_COLOR).empty())
         plan.colour = static_cast<int32_t>(ParseRgbText(Text(SERVICE_COLOR)));
+    // Calculated fields read the order back, every text and list included.
+    DropEmptyParts();
 }
 
 void COrder::LoadCustomerDaysOff(const CDateTable& program, bool keepExisting,
@@ -353,7 +355,8 @@ void COrder::DeriveRequirements()
         if (index < 0)
             continue;
         const TVarKeyStruct& variable = *keys.GetVariable(index);
-        void* field = variable.member ? variable.member->Locate(TEntityRef(*this)) : nullptr;
+        const void* field =
+            variable.member ? variable.member->LocateRead(TEntityRef(*this)) : nullptr;
         if (!field)
             continue;
         switch (variable.kind) {
@@ -432,6 +435,8 @@ bool COrder::ReadRecord(CFieldRecord& record)
             ModelContext().lastUnloadGroups.FindOrAdd(last.lastUnloadGroup);
     }
     InvertLines();
+    // The read wrote every text and list the catalogue knows, most of them empty.
+    DropEmptyParts();
     return true;
 }
 

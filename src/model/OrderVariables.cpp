@@ -9,6 +9,7 @@
 
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <typeinfo>
 
 namespace {
@@ -61,9 +62,27 @@ template <class Storage> TVarAccessorPtr WarehousePlace(Storage TLocationData::*
 {
     return VarField<COrder>([member](auto& o) -> auto& { return CopyOf(o).location.*member; });
 }
+// A field held apart from the order: reading an order without it makes none.
+template <class ReadPart, class EditPart> TVarAccessorPtr HeldPart(ReadPart read, EditPart edit)
+{
+    return VarField<COrder>([ read, edit ](auto& o) -> auto& {
+        if constexpr (std::is_const_v<std::remove_reference_t<decltype(o)>>)
+            return read(o);
+        else
+            return edit(o);
+    });
+}
+template <class Storage> TVarAccessorPtr Rare(Storage TOrderRareFields::*member)
+{
+    return HeldPart(
+        [member](const COrder& o) -> auto& { return o.rare.Read().*member; },
+        [member](COrder & o) -> auto& { return o.rare.Edit().*member; });
+}
 TVarAccessorPtr TextOfOrder(int which)
 {
-    return VarNestedField<COrder>([which](auto& o) -> auto& { return o.Text(which); });
+    return HeldPart(
+        [which](const COrder& o) -> auto& { return o.Text(which); },
+        [which](COrder & o) -> auto& { return o.EditText(which); });
 }
 // The number of the order's lines, shown but never stored: the count lives in the list itself,
 // so a value given to the column lands in a scratch copy and changes nothing.
@@ -266,9 +285,9 @@ void InitOrderVariables(CTrevantorVariables& catalogue, CTrevantorVariablesKeys&
                               return AsBase<CPermissionListsVariable>(o);
                           }),
                           width("PRODUCTS"), "", "", 0, kReadWrite);
-    keys.AddFloatList("ORDER_FIXED_FARES", VarMember(&COrder::fixedFares), "OrderFixCost", "", 0, 0,
-                      kShown);
-    keys.AddFloatList("ORDER_FIXED_FARES_RETURN", VarMember(&COrder::fixedReturnFares),
+    keys.AddFloatList("ORDER_FIXED_FARES", Rare(&TOrderRareFields::fixedFares), "OrderFixCost", "",
+                      0, 0, kShown);
+    keys.AddFloatList("ORDER_FIXED_FARES_RETURN", Rare(&TOrderRareFields::fixedReturnFares),
                       "OrderFixCostReturn", "", 0, 0, kShown);
     decimal("ORDER_FARE_KM_COST", Plan(&TOrderPlanFields::fareKmCost), 0, "OrderFareKmCost");
     decimal("ORDER_PAY_TO_DRIVER", Plan(&TOrderPlanFields::payToDriver), 0, "OrderPayToDriver");
@@ -311,7 +330,7 @@ void InitOrderVariables(CTrevantorVariables& catalogue, CTrevantorVariablesKeys&
          width("ZONA_COMPATIBILIDAD"));
     text("ZONA2", ZONA2, "Zona2", "", kShown, width("ZONA2"));
     text("GRUPO_ZONA", GRUPO_ZONA, "GrupoZona", "", kShown, width("GRUPO_ZONA"));
-    keys.AddStringList("LISTA_ZONAS_INCOMPATIBILIDAD", VarMember(&COrder::incompatibleZones),
+    keys.AddStringList("LISTA_ZONAS_INCOMPATIBILIDAD", Rare(&TOrderRareFields::incompatibleZones),
                        "ListaZonasIncompatibilidad", "", 0, kShown);
     decimal("ORDER_ZONA_SPEED_FACTOR", Plan(&TOrderPlanFields::zoneSpeedFactor), 1,
             "OrderZonaSpeedFactor");
@@ -369,7 +388,7 @@ void InitOrderVariables(CTrevantorVariables& catalogue, CTrevantorVariablesKeys&
          "AlreadyExportedExplanation");
     integer("HORA_REAL_LLEGADA_MATADERO", VarMember(&COrder::realArrivalTime), -1,
             "HoraRealLlegadaMatadero", "", kShownSecond);
-    keys.AddString("WEBFLEETID", VarMember(&COrder::fleetServiceId), 20, "IdWebfleet",
+    keys.AddString("WEBFLEETID", Rare(&TOrderRareFields::fleetServiceId), 20, "IdWebfleet",
                    "IdWebFleetExplanation", "", 0, kShownSecond);
     ExplainByCaption(keys);
 }

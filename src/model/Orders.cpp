@@ -75,9 +75,7 @@ COrder& COrder::operator=(const COrder& source)
     wareHouse = source.wareHouse;
     // Lists are replaced rather than appended to: an order assigned over one that already had
     // fares or zones would otherwise carry both.
-    incompatibleZones = source.incompatibleZones;
-    fixedFares = source.fixedFares;
-    fixedReturnFares = source.fixedReturnFares;
+    rare = source.rare;
 
     lines.RemoveAllLines();
     const bool lineMode = UserParameters().CustomerInOrderLines != 0;
@@ -99,15 +97,19 @@ COrder& COrder::operator=(const COrder& source)
     }
     // Every text, the fare id and the two zone texts included, so that split pieces and partition
     // copies are exported with them.
-    for (int i = 0; i < ORDER_TEXT_COUNT; ++i)
-        texts[i] = source.texts[i];
-    reservedText = source.reservedText;
+    texts = source.texts;
     alreadyExported = source.alreadyExported;
     realArrivalTime = source.realArrivalTime;
     reportedOverQueue = source.reportedOverQueue;
-    fleetServiceId = source.fleetServiceId;
     realTimeWindows = source.realTimeWindows;
     return *this;
+}
+
+void COrder::DropEmptyParts()
+{
+    texts.DropEmpty();
+    if (rare.Any() && rare.Read().IsEmpty())
+        rare = CHeldApart<TOrderRareFields>();
 }
 
 void COrder::ClearAssignment()
@@ -115,10 +117,8 @@ void COrder::ClearAssignment()
     plan.assigned = 0;
     plan.assignedDriverRow = plan.assignedPairRow = -1;
     plan.assignedTrip = plan.assignedSubtrip = -1;
-    Text(ASSIGNED_DRIVER).clear();
-    Text(ASSIGNED_ESCOBADO).clear();
-    Text(ASSIGNED_TRUCK).clear();
-    Text(ASSIGNED_TRAILER).clear();
+    for (int which : {ASSIGNED_DRIVER, ASSIGNED_ESCOBADO, ASSIGNED_TRUCK, ASSIGNED_TRAILER})
+        SetText(which, {});
     plan.realTimeLoaded = false;
     plan.realTimeLoadPool = -1;
     onBoardLines.reset();
@@ -132,7 +132,8 @@ void COrder::MakeUpper()
 {
     for (int which : {ORDER_CODE, PREFIXED_RESOURCE, ASSIGNED_TRUCK, ASSIGNED_TRAILER,
                       ASSIGNED_DRIVER, ASSIGNED_ESCOBADO, PLATAFORMA_DISTRIBUCION_CODE})
-        Text(which) = trv::ToUpper(Text(which));
+        if (!Text(which).empty())
+            SetText(which, trv::ToUpper(Text(which)));
     customer.location.MakeUpper();
     wareHouse.Edit().MakeUpper();
 }
@@ -385,21 +386,21 @@ void COrder::SetAssignment(int linePosition, int pairRow, const std::string& tru
         if (plan.realTimeLoadPool < 0)
             plan.realTimeLoadPool = -1;
     }
-    Text(ASSIGNED_TRUCK) = truckCode;
-    Text(ASSIGNED_TRAILER) = trailerCode;
+    SetText(ASSIGNED_TRUCK, truckCode);
+    SetText(ASSIGNED_TRAILER, trailerCode);
 
     const COrderFleetLookups* fleet = ModelContext().fleet;
     if (fleet && fleet->IsSweeperTrailer(pairRow)) {
         // A sweeper only picks up what others left: the order keeps its own driver.
-        Text(ASSIGNED_ESCOBADO) = driverCode;
+        SetText(ASSIGNED_ESCOBADO, driverCode);
     } else if (!driverCode.empty()) {
-        Text(ASSIGNED_DRIVER) = driverCode;
+        SetText(ASSIGNED_DRIVER, driverCode);
         plan.assignedDriverRow = fleet ? fleet->FindByDriverCode(driverCode) : -1;
     } else if (fleet) {
         std::string pairDriver;
         int driverRow = -1;
         if (fleet->GetPairDriver(pairRow, pairDriver, driverRow)) {
-            Text(ASSIGNED_DRIVER) = pairDriver;
+            SetText(ASSIGNED_DRIVER, std::move(pairDriver));
             plan.assignedDriverRow = driverRow;
         }
     }

@@ -3,8 +3,10 @@
 #include "containers/BoolTable.h"
 #include "containers/SmartArray.h"
 #include "model/Condicionantes.h"
+#include "model/HeldApart.h"
 #include "model/OrderCompanions.h"
 #include "model/OrderLine.h"
+#include "model/SparseTexts.h"
 #include "model/TimeWindow.h"
 #include "model/WareHouseCopy.h"
 #include "model/WareHouses.h"
@@ -18,6 +20,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Order kinds ("ORDER_TYPE").
@@ -199,6 +202,22 @@ enum OrderText : int
     ORDER_TEXT_COUNT,
 };
 
+// Lists and texts few orders have, held apart from the order.
+struct TOrderRareFields
+{
+    CSmartStringArray incompatibleZones; // "LISTA_ZONAS_INCOMPATIBILIDAD"
+    CSmartFloatArray fixedFares;         // "ORDER_FIXED_FARES"
+    CSmartFloatArray fixedReturnFares;   // "ORDER_FIXED_FARES_RETURN"
+    std::string fleetServiceId;          // "WEBFLEETID"
+    std::string reservedText;
+
+    bool IsEmpty() const
+    {
+        return incompatibleZones.GetSize() == 0 && fixedFares.GetSize() == 0 &&
+               fixedReturnFares.GetSize() == 0 && fleetServiceId.empty() && reservedText.empty();
+    }
+};
+
 // One service to deliver or collect goods: its lines, its customer, its loading warehouse, its
 // dates and constraints, and who serves it once planned.
 class COrder : public CPermissionListsVariable
@@ -343,13 +362,19 @@ class COrder : public CPermissionListsVariable
                                const CSmartSortNoRepeatStringArray& allowedDrivers) override;
     CSmartStringArray GetPermissionList(int list) const override;
 
-    std::string& Text(int which) { return texts[static_cast<size_t>(which)]; }
-    const std::string& Text(int which) const { return texts[static_cast<size_t>(which)]; }
+    // An OrderText; reading one never makes it.
+    const std::string& Text(int which) const { return texts.Get(which); }
+    // The text to write through, made on first use; it stays valid while others are written.
+    std::string& EditText(int which) { return texts.Edit(which); }
+    // An empty value for a text never written makes none.
+    void SetText(int which, std::string value) { texts.Set(which, std::move(value)); }
+    // Frees the texts and rare fields a record's read left empty.
+    void DropEmptyParts();
 
     TOrderPlanFields plan;
-    std::string reservedText;
+    CHeldApart<TOrderRareFields> rare;
     COrderLines lines;
-    std::string texts[ORDER_TEXT_COUNT];
+    CSparseTexts texts;                  // by OrderText, most of them empty
     TRequirementValues requirements;     // "ORDER_REQUIREMENTS"
     CSmartStringArray informativeValues; // "ORDER_INFORMATIVE_VALUES"
     CSmartUIntArray relatedOrders;
@@ -357,14 +382,10 @@ class COrder : public CPermissionListsVariable
     bool permissionFlags[kPermissionItems] = {false, false, true, true};
     std::shared_ptr<CTruckOrderLines> onBoardLines;
     CCustomer customer;
-    CWareHouseCopy wareHouse;            // its loading warehouse, shared while equal
-    CSmartStringArray incompatibleZones; // "LISTA_ZONAS_INCOMPATIBILIDAD"
-    CSmartFloatArray fixedFares;         // "ORDER_FIXED_FARES"
-    CSmartFloatArray fixedReturnFares;   // "ORDER_FIXED_FARES_RETURN"
-    int32_t alreadyExported = 0;         // "ORDER_ALREADY_EXPORTED"
-    int32_t realArrivalTime = 0;         // "HORA_REAL_LLEGADA_MATADERO"
-    std::string fleetServiceId;          // "WEBFLEETID"
-    int32_t lineKinds = 0;               // 1 only bulk, 2 no bulk, 3 both
+    CWareHouseCopy wareHouse;    // its loading warehouse, shared while equal
+    int32_t alreadyExported = 0; // "ORDER_ALREADY_EXPORTED"
+    int32_t realArrivalTime = 0; // "HORA_REAL_LLEGADA_MATADERO"
+    int32_t lineKinds = 0;       // 1 only bulk, 2 no bulk, 3 both
     int32_t warehouseProvince = -1;
     // The window the fleet service's confirmation gives the order (time, time + 15).
     CTimeTable realTimeWindows;

@@ -273,7 +273,7 @@ void COrders::CalculateFields(const trv::OleDate& planningDate, bool append, boo
     }
     for (int j = 0; j < GetSize() && !zoneCustomers.empty(); ++j) {
         const COrder& order = *(*this)[j];
-        for (const std::string& zone : order.incompatibleZones) {
+        for (const std::string& zone : order.rare.Read().incompatibleZones) {
             const auto byZone = zoneCustomers.find(zone);
             if (byZone == zoneCustomers.end())
                 continue;

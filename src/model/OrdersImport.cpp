@@ -73,13 +73,13 @@ int ReadIntText(CFieldRecord& record, const char* name)
 
 // An assignment text of an assignment-only record: empty leaves the field, "FORCE_BLANK"
 // empties it.
-void UpdateText(CFieldRecord& record, const char* name, std::string& field)
+void UpdateText(CFieldRecord& record, const char* name, COrder& order, int which)
 {
-    const std::string text = record.GetFieldString(name, "", -1, {});
+    std::string text = record.GetFieldString(name, "", -1, {});
     if (text == "FORCE_BLANK")
-        field.clear();
+        order.SetText(which, {});
     else if (!text.empty())
-        field = text;
+        order.SetText(which, std::move(text));
 }
 
 // The copies of a periodic record share a relation code: the order's code unless the record gives
@@ -88,7 +88,7 @@ void ApplyRelationCode(COrder& order, int frequency, int pieceCounter)
 {
     if (frequency <= 1)
         return;
-    std::string& relation = order.Text(RELATION_CODE);
+    std::string& relation = order.EditText(RELATION_CODE);
     if (relation.empty())
         relation = order.Text(ORDER_CODE);
     if (pieceCounter > 0)
@@ -530,10 +530,10 @@ void COrdersReader::RestoreState(COrder& order, int matchedLine, const std::stri
             agrees(order.Text(ASSIGNED_DRIVER), saved.driver) &&
             agrees(order.Text(ASSIGNED_ESCOBADO), saved.escort)) {
             order.plan.assigned = saved.assigned;
-            order.Text(ASSIGNED_TRUCK) = saved.truck;
-            order.Text(ASSIGNED_TRAILER) = saved.trailer;
-            order.Text(ASSIGNED_DRIVER) = saved.driver;
-            order.Text(ASSIGNED_ESCOBADO) = saved.escort;
+            order.SetText(ASSIGNED_TRUCK, saved.truck);
+            order.SetText(ASSIGNED_TRAILER, saved.trailer);
+            order.SetText(ASSIGNED_DRIVER, saved.driver);
+            order.SetText(ASSIGNED_ESCOBADO, saved.escort);
             order.plan.changedByUser = saved.keepAssignments ? saved.changedByUser : 0;
             if (order.plan.assignedTrip == -1 && order.plan.assignedSubtrip == -1) {
                 order.plan.assignedTrip = saved.trip;
@@ -589,10 +589,10 @@ void COrdersReader::UpdateAssignment(COrder& order)
     window.start =
         m_record.GetFieldTime("ASSIGNED_CUSTOMER_START_TIME", window.start, -1, -1, plain);
     window.end = m_record.GetFieldTime("ASSIGNED_CUSTOMER_END_TIME", window.end, -1, -1, plain);
-    UpdateText(m_record, "ASSIGNED_TRUCK", order.Text(ASSIGNED_TRUCK));
-    UpdateText(m_record, "ASSIGNED_TRAILER", order.Text(ASSIGNED_TRAILER));
-    UpdateText(m_record, "ASSIGNED_DRIVER", order.Text(ASSIGNED_DRIVER));
-    UpdateText(m_record, "ASSIGNED_ESCOBADO", order.Text(ASSIGNED_ESCOBADO));
+    UpdateText(m_record, "ASSIGNED_TRUCK", order, ASSIGNED_TRUCK);
+    UpdateText(m_record, "ASSIGNED_TRAILER", order, ASSIGNED_TRAILER);
+    UpdateText(m_record, "ASSIGNED_DRIVER", order, ASSIGNED_DRIVER);
+    UpdateText(m_record, "ASSIGNED_ESCOBADO", order, ASSIGNED_ESCOBADO);
 }
 
 COrder* COrdersReader::ReadOrderRecord(bool continuation, int partitionArgument, int& pieceCounter)
@@ -759,7 +759,7 @@ COrder* COrdersReader::ReadOrderRecord(bool continuation, int partitionArgument,
             return nullptr;
         }
         std::string section = m_record.GetFieldString("SECCION_ORIGINAL", "", -1, {});
-        order->Text(SECCION_ORIGINAL) = section.empty() ? m_definition : std::move(section);
+        order->SetText(SECCION_ORIGINAL, section.empty() ? m_definition : std::move(section));
     }
     order->plan.partitionNumber = partition;
     if (additives && m_source.definitions)

@@ -447,9 +447,10 @@ void CRejections::PreferenciarPedidosQueNoCabenJuntos()
         if (differ) {
             for (const int member : members) {
                 COrder& rewritten = *orders[member];
-                rewritten.Text(RELATION_CODE) = trv::FormatC(
-                    "%s-%d-%d", rewritten.Text(RELATION_CODE).c_str(), rewritten.plan.groupingIndex,
-                    rewritten.lines.header.commonTypeGroup);
+                rewritten.SetText(RELATION_CODE,
+                                  trv::FormatC("%s-%d-%d", rewritten.Text(RELATION_CODE).c_str(),
+                                               rewritten.plan.groupingIndex,
+                                               rewritten.lines.header.commonTypeGroup));
             }
             codesChanged = true;
         }

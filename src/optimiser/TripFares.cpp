@@ -91,9 +91,9 @@ void OrderFare(TCheckScope& scope, const COrder& order)
     TTripFareInputs& inputs = trips.loadState.fareInputs;
     inputs.orderKmPrice = std::max(inputs.orderKmPrice, order.plan.fareKmCost);
     const int index = trailer ? trailer->fareIndex : -1;
-    if (index < 0 || index >= order.fixedFares.GetSize())
+    if (index < 0 || index >= order.rare.Read().fixedFares.GetSize())
         return;
-    const float fixed = order.fixedFares[index];
+    const float fixed = order.rare.Read().fixedFares[index];
     scope.workspace.costTotals.AddFloat(COST_MONEY, fixed);
     trips.totals.vehicleCost += fixed;
     trips.totals.fareLorryCost += fixed;

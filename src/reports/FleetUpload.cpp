@@ -55,7 +55,7 @@ TFleetOrder FleetOrderOf(const TSnapshotStop& stop, const COrder& order,
                          const std::string& streetless)
 {
     TFleetOrder sent;
-    sent.orderId = order.fleetServiceId;
+    sent.orderId = order.rare.Read().fleetServiceId;
     sent.orderType = stop.kind == STOP_COLLECTION ? "2" : "3";
     sent.text = order.customer.location.name;
     sent.time = trv::FormatC("%02d:%02d", stop.startMinute / 60, stop.startMinute % 60);

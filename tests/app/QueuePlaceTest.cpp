@@ -213,7 +213,7 @@ TEST_F(QueuePlaceTest, AnOrderThatLeftTheListDuringTheWaitIsUnknown)
 
     Ask(handler, "REPLY\tO2\t0\t1\t1");
     ASSERT_TRUE(handler.IsWaiting());
-    ModelContext().orders[2]->Text(ORDER_CODE) = "OTHER";
+    ModelContext().orders[2]->EditText(ORDER_CODE) = "OTHER";
     ASSERT_TRUE(RunLoopUntil([&] { return !transport.sent.empty(); }));
     EXPECT_EQ(transport.sent, std::vector<std::string>{"0\tPEDIDO DESCONOCIDO"});
     StopQuietly(*document);

@@ -151,7 +151,7 @@ class QueueHandlerTest : public BatchCompanyTest
     COrder& AddOrder(const std::string& code, const std::string& customer, const std::string& phone)
     {
         COrder& order = *ModelContext().orders.AddOrder();
-        order.Text(ORDER_CODE) = code;
+        order.EditText(ORDER_CODE) = code;
         order.customer.location.code = customer;
         order.customer.location.phoneNumber = phone;
         return order;

@@ -175,7 +175,7 @@ TEST_F(GridEngineTest, DeletingEveryLineOfAnOrderRemovesItsOneItemUnderTheLockAn
     const int genes = GeneLength();
     const int busy = document->GetTimerBusyCount();
     // A second order names a lorry nobody has: the data check lists it.
-    ModelContext().orders[3]->Text(ASSIGNED_TRUCK) = "GHOST";
+    ModelContext().orders[3]->EditText(ASSIGNED_TRUCK) = "GHOST";
     ASSERT_EQ(grid->RowItem(3), 0);
     Select(1, 3);
     Click(CDlgGrid::kDeleteId);
@@ -260,7 +260,7 @@ TEST_F(GridEngineTest, DeactivateOthersKeepsTheSelectionAssignedAndPrefixedOrder
         order->plan.assignedPairRow = -1;
     }
     orders[3]->plan.assignedPairRow = 0;
-    orders[4]->Text(PREFIXED_RESOURCE) = "P0";
+    orders[4]->EditText(PREFIXED_RESOURCE) = "P0";
     grid->FillGrid(0);
     // Rows 1..3 are the first order's lines: the first item is selected.
     Select(1, 3);

@@ -362,8 +362,8 @@ TEST_F(DlgManagerOLTest, SplitsByQuantityOrIntoSlices)
 TEST_F(DlgManagerOLTest, UnselectedLinesMoveToANewPartitionUnderTheStepLock)
 {
     COrder& order = ThreeLines();
-    order.Text(SPECIAL_CODE) = "SP";
-    order.Text(RELATION_CODE) = "REL";
+    order.EditText(SPECIAL_CODE) = "SP";
+    order.EditText(RELATION_CODE) = "REL";
     order.plan.predeterminedSequence = 7;
     order.plan.penaltyLateService = 5;
     order.plan.maximumDaysBetweenRelated = 3;
@@ -427,7 +427,7 @@ TEST_F(DlgManagerOLTest, AMoveOfAllNoneOrARefusedPartitionChangesNothing)
         editor.reset();
         ResetModelContext();
         COrder& order = ThreeLines();
-        order.Text(ORDER_CODE) = c.code;
+        order.EditText(ORDER_CODE) = c.code;
         Open(1);
         Select(c.selected);
         prompt.calls.clear();

@@ -49,7 +49,7 @@ class DlgWriteIfTrevantorTest : public ::testing::Test
             COrders& orders = ModelContext().orders;
             COrder* order = orders.AddOrder();
             order->plan.index = orders.GetSize() - 1;
-            order->Text(ORDER_CODE) = code;
+            order->EditText(ORDER_CODE) = code;
             order->plan.priority = priority;
         }
     }

@@ -85,7 +85,7 @@ class OrderEditorTest : public WidgetTest
         COrders& orders = ModelContext().orders;
         COrder* order = orders.AddOrder();
         order->plan.index = orders.GetSize() - 1;
-        order->Text(ORDER_CODE) = code;
+        order->EditText(ORDER_CODE) = code;
         order->plan.partitionNumber = partition;
         order->customer.location.code = "C" + code;
         order->customer.location.name = "CUSTOMER " + code;

@@ -73,7 +73,7 @@ TEST_F(OrdersTabDetailsTest, RefusesBadInputAndStoresTheRest)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         COrder& order = *ModelContext().orders[0];
-        order.Text(ORDER_CODE) = "A1";
+        order.EditText(ORDER_CODE) = "A1";
         order.plan.partitionNumber = 1;
         order.plan.priority = 0;
         order.wareHouse.Edit().location.code.clear();
@@ -103,7 +103,7 @@ TEST_F(OrdersTabDetailsTest, RefusesBadInputAndStoresTheRest)
 TEST_F(OrdersTabDetailsTest, AStoredCodeWiderThanItsFieldIsShownWhole)
 {
     COrder& order = *ModelContext().orders[0];
-    order.Text(ORDER_CODE) = "ABCDEFGHIJ";
+    order.EditText(ORDER_CODE) = "ABCDEFGHIJ";
     page.Load(&order);
     EXPECT_EQ(Shown(page, DetailsTabPage::kCodeId), "ABCDEFGHIJ");
     EXPECT_FALSE(page.Check());

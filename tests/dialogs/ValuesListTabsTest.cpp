@@ -209,8 +209,8 @@ class AllVariablesTabsTest : public ValuesListTabsTest
         for (const char* name : {"DRIVER_NAME", "TRUCK_PLATE"})
             AddDefinition(EditorDefinitions().resourceAllVariables, name, 0);
         COrder& order = *ModelContext().orders[0];
-        order.Text(SERVICE_COMMENTS1) = "ALPHA";
-        order.Text(SERVICE_COMMENTS2) = "TOLEDO";
+        order.EditText(SERVICE_COMMENTS1) = "ALPHA";
+        order.EditText(SERVICE_COMMENTS2) = "TOLEDO";
     }
     // The row showing the value; -1.
     static int RowOf(const CCondicionantesListCtrl& list, const std::string& value)
@@ -240,7 +240,7 @@ TEST_F(AllVariablesTabsTest, OnlyDoubleClickedRowsAreWrittenBack)
     ASSERT_GE(first, 0);
     ASSERT_GE(second, 0);
     // Changed behind the page: the double-clicked row writes back what it shows.
-    order.Text(SERVICE_COMMENTS1) = "BETA";
+    order.EditText(SERVICE_COMMENTS1) = "BETA";
     DoubleClickAndLeave(list, first);
     EXPECT_TRUE(page->IsModified());
     list.SetItemText(second, 1, "BURGOS"); // typed into a row never double-clicked

@@ -129,8 +129,8 @@ TEST(FleetOrderIds, IdsBecomeTheOrderCodeOfTheFirstMatchWhateverTheirCase)
     const char* ids[][2] = {{"A1", "wf-7"}, {"A2", "WF-8"}, {"A3", "wf-8"}};
     for (const auto& [code, id] : ids) {
         COrder& order = *orders.AddOrder();
-        order.Text(ORDER_CODE) = code;
-        order.fleetServiceId = id;
+        order.EditText(ORDER_CODE) = code;
+        order.rare.Edit().fleetServiceId = id;
     }
     CSmartPtrArray<COrderConfirm> confirmations;
     for (const char* id : {"WF-7", "wf-8", "unknown", "wf-7"})
@@ -206,8 +206,8 @@ TEST_F(FleetConfirmationsTest, ACancelledOrderLeavesItsPairAndIsRejectedForIt)
     cancelled.plan.assigned = 2;
     cancelled.plan.assignedTrip = 1;
     cancelled.plan.assignedSubtrip = 2;
-    cancelled.Text(ASSIGNED_TRUCK) = "P1";
-    cancelled.Text(PREFIXED_RESOURCE) = "P1";
+    cancelled.EditText(ASSIGNED_TRUCK) = "P1";
+    cancelled.EditText(PREFIXED_RESOURCE) = "P1";
     CSmartPtrArray<COrderConfirm> confirmations;
     confirmations.Add(FleetConfirmation(Code(order), 0, 0, 1));
     document->ProcesaConfirmadosWebFleet(confirmations);

@@ -376,7 +376,7 @@ TEST_F(ManualAssignmentTest, UnassigningAGroupsHeadReleasesTheGroupBehindThePair
     MakeRelationGroup();
     for (int member : {1, 2, 3})
         document->AssignOrderToResource(member, 1, "P1", "RP1", "", 1, member, false);
-    OrderAt(1).Text(PREFIXED_RESOURCE) = "P1";
+    OrderAt(1).EditText(PREFIXED_RESOURCE) = "P1";
     selection.SelectOrder(1);
     selection.SelectPair(1);
     ASSERT_TRUE(document->OnCmdMsg(32814));
@@ -464,7 +464,7 @@ TEST_F(ManualAssignmentTest, PreassigningAndReleasingTouchOnlyTheSelectedPairsOr
     };
     auto prefix = [](const std::string& resource, int dayOffset) {
         for (int order = 0; order < 8; ++order) {
-            OrderAt(order).Text(PREFIXED_RESOURCE) = resource;
+            OrderAt(order).EditText(PREFIXED_RESOURCE) = resource;
             OrderAt(order).plan.prefixedDayOffset = dayOffset;
         }
     };

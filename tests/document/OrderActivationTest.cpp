@@ -29,7 +29,7 @@ int CountCalls(const trv::RecordingUserPrompt& prompt, const std::string& key)
 
 void GiveTruck(int order, const std::string& truck)
 {
-    OrderAt(order).Text(ASSIGNED_TRUCK) = truck;
+    OrderAt(order).EditText(ASSIGNED_TRUCK) = truck;
     OrderAt(order).plan.assigned = 1;
     OrderAt(order).plan.assignedTrip = 1;
     OrderAt(order).plan.assignedSubtrip = 1;

@@ -101,8 +101,8 @@ class OrderMoveTest : public RunDocumentTest
     {
         for (int order = 0; order < 8; ++order) {
             OrderAt(order).plan = fresh[static_cast<size_t>(order)];
-            OrderAt(order).Text(ASSIGNED_TRUCK).clear();
-            OrderAt(order).Text(ASSIGNED_TRAILER).clear();
+            OrderAt(order).EditText(ASSIGNED_TRUCK).clear();
+            OrderAt(order).EditText(ASSIGNED_TRAILER).clear();
         }
         ModelContext().rejectionModel.SetUserRejection(0, 1, false);
     }
@@ -200,7 +200,7 @@ TEST_F(OrderMoveTest, RefusedMovesChangeNothingAndSayWhy)
         {"loaded on another truck",
          [&] {
              order.plan.realTimeLoaded = 1;
-             order.Text(ASSIGNED_TRUCK) = "ELSEWHERE";
+             order.EditText(ASSIGNED_TRUCK) = "ELSEWHERE";
          },
          "NotPossibleToAssignRealLoadedOrder", trv::PromptAnswer::No, false},
         {"rejected by the pair, and the planner says No",

@@ -38,7 +38,7 @@ class PlanSearchTest : public ::testing::Test
         for (int index = 0; index < 4; ++index) {
             const int order = fixture.AddOrder(index, 0, -1);
             COrder& added = OrderAt(order);
-            added.Text(ORDER_CODE) = codes[index];
+            added.EditText(ORDER_CODE) = codes[index];
             added.customer.location.code = customers[index].code;
             added.customer.location.name = customers[index].name;
             added.customer.location.city = customers[index].city;

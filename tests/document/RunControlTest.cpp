@@ -208,7 +208,7 @@ TEST_F(RunDocumentTest, APlanWithAStoredSequenceStartsPausedAndTheNextPlayResume
 TEST_F(RunDocumentTest, ARestartAskedDuringTheStartBuildsTheEngineAgainBeforeAnyThread)
 {
     auto document = Open();
-    OrderAt(1).Text(ASSIGNED_TRUCK) = "NOBODY";
+    OrderAt(1).EditText(ASSIGNED_TRUCK) = "NOBODY";
     // Left active, the order is listed by the second check too.
     UserParameters().DesactivarAsignacionesErroneas = 0;
     int warnings = 0;

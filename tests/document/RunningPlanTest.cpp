@@ -222,7 +222,7 @@ TEST_F(RunningPlanTest, AnOrderAddedDuringTheRunIsReinsertedCheapestByTheReplay)
     COrder& added = *orders.AddOrder();
     added = OrderAt(middle);
     added.plan.index = orders.GetSize() - 1;
-    added.Text(ORDER_CODE) = "NEW";
+    added.EditText(ORDER_CODE) = "NEW";
     added.customer.location.code = added.customer.location.city = "NEWC";
     added.customer.location.nodeIndex = -1;
     const unsigned short item = Item(8);
@@ -282,7 +282,7 @@ TEST_F(RunningPlanTest, AFailedReplayStopsTheRunOutsideTheStepLockAndKeepsTheCha
     });
 
     auto failTheDataCheck = [&] {
-        OrderAt(1).Text(ASSIGNED_TRUCK) = "NOBODY";
+        OrderAt(1).EditText(ASSIGNED_TRUCK) = "NOBODY";
         // Active again: a check lists no order an earlier check deactivated.
         OrderAt(1).plan.deactivated = 0;
         planViews.warningsAccepted = false;
@@ -294,7 +294,7 @@ TEST_F(RunningPlanTest, AFailedReplayStopsTheRunOutsideTheStepLockAndKeepsTheCha
     EXPECT_EQ(OrderAt(1).Text(ASSIGNED_TRUCK), "NOBODY");
 
     // An import replays inside its own step lock: the stop waits for the lock's end.
-    OrderAt(1).Text(ASSIGNED_TRUCK).clear();
+    OrderAt(1).EditText(ASSIGNED_TRUCK).clear();
     planViews.warningsAccepted = true;
     document->OnPlay();
     ASSERT_NE(document->Engine(), nullptr);
@@ -498,7 +498,7 @@ TEST_F(RunningPlanTest, TheDriverChoiceAsksOnlyForSweepersAndPairsWithoutDriver)
         auto document = OpenPlan(4, false);
         const int row = plan.AddPair(test.withDriver, true);
         Resources().pairs[row]->GetTrailer()->sweeper = test.sweeper ? 1 : 0;
-        OrderAt(0).Text(ASSIGNED_ESCOBADO) = "ESC";
+        OrderAt(0).EditText(ASSIGNED_ESCOBADO) = "ESC";
         OrderAt(0).lines.header.hasReturnOrder = test.returnOrder ? 1 : 0;
         planViews.dialogs.clear();
         planViews.answerOk = test.ok;

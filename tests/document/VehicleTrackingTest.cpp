@@ -44,7 +44,7 @@ class VehicleTrackingTest : public ::testing::Test
         for (const char* code : {"A7", "B8"}) {
             COrder& order = *ModelContext().orders.AddOrder();
             order.plan.index = ModelContext().orders.GetSize() - 1;
-            order.Text(ORDER_CODE) = code;
+            order.EditText(ORDER_CODE) = code;
         }
         CTrailer* trailer = Resources().trailers.GetOrAdd("R1");
         CDriver* driver = Resources().drivers.AddNew();

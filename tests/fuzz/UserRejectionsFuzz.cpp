@@ -18,7 +18,7 @@ void BuildPlan()
     for (int i = 0; i < 3; ++i) {
         COrder& order = *ModelContext().orders.AddOrder();
         order.plan.index = i;
-        order.Text(ORDER_CODE) = "O" + std::to_string(i);
+        order.EditText(ORDER_CODE) = "O" + std::to_string(i);
     }
     CResources& fleet = Resources();
     for (int i = 0; i < 2; ++i) {

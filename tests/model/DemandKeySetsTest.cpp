@@ -181,8 +181,8 @@ TEST_F(DemandKeySetsTest, AnOrderFileReadBackGivesTheSameFields)
     InstallRequirements(requirements);
 
     COrder order;
-    order.Text(ORDER_CODE) = "A7";
-    order.Text(SERVICE_COMMENTS1) = "Ring twice";
+    order.EditText(ORDER_CODE) = "A7";
+    order.EditText(SERVICE_COMMENTS1) = "Ring twice";
     order.plan.priority = 3;
     order.plan.budget = 12.5f;
     order.plan.fromDay = trv::OleDate(2024, 6, 3);
@@ -204,8 +204,8 @@ TEST_F(DemandKeySetsTest, AnOrderFileReadBackGivesTheSameFields)
     trucks.Add("T2");
     drivers.Add("D4");
     order.AddOrderResourceCodes(none, none, trucks, drivers);
-    order.fixedFares.Add(10.5f);
-    order.fixedFares.Add(20.25f);
+    order.rare.Edit().fixedFares.Add(10.5f);
+    order.rare.Edit().fixedFares.Add(20.25f);
     for (const char* code : {"P1", "P2"}) {
         auto line = std::make_unique<COrderLine>();
         line->productCode = code;
@@ -246,7 +246,7 @@ TEST_F(DemandKeySetsTest, AnOrderFileReadBackGivesTheSameFields)
     EXPECT_DOUBLE_EQ(read.customer.location.coordinates.latitude, 37.3);
     EXPECT_EQ(read.requirements.GetInt(1), 3);
     EXPECT_EQ(read.GetPermissionList(PERMISSION_ALLOWED_RESOURCES).GetSize(), 2);
-    EXPECT_EQ(read.fixedFares.GetSize(), 2);
+    EXPECT_EQ(read.rare.Read().fixedFares.GetSize(), 2);
     ASSERT_EQ(read.lines.GetSize(), 2);
     EXPECT_EQ(read.lines[1]->productCode, "P2");
 }
@@ -376,9 +376,9 @@ TEST_F(DemandKeySetsTest, FieldsADefinitionLacksReadAsEmptyOnes)
     allowed.AddSorted("T1");
     for (COrder& used : {std::ref(orders[2]), std::ref(orders[3])}) {
         used.plan.priority = 9;
-        used.Text(SERVICE_COLOR) = "red";
+        used.EditText(SERVICE_COLOR) = "red";
         used.customer.location.name = "Old name";
-        used.fixedFares.Add(1.5f);
+        used.rare.Edit().fixedFares.Add(1.5f);
         used.AddOrderResourceCodes({}, {}, allowed, {});
     }
     compare(cases[0], orders[2], orders[3], ENTITY_ORDER);

@@ -90,7 +90,7 @@ class OrderAdditivesTest : public CleanModelTest
     {
         CleanModelTest::SetUp();
         UserParameters().Tanks = 1;
-        order.Text(ORDER_CODE) = "A7";
+        order.EditText(ORDER_CODE) = "A7";
         auto* line = new COrderLine;
         line->productName = "O'NEIL \"98\"";
         line->lastTripGroup = "GASOLINES";

@@ -67,7 +67,7 @@ class OrderCompanionsTest : public CatalogueModelTest
     static std::unique_ptr<COrder> Order(const char* code, const char* customer)
     {
         auto order = std::make_unique<COrder>();
-        order->Text(ORDER_CODE) = code;
+        order->EditText(ORDER_CODE) = code;
         order->customer.location.code = customer;
         auto line = std::make_unique<COrderLine>();
         line->productCode = "P1";

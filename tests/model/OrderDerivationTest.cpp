@@ -64,7 +64,7 @@ class OrderDerivationTest : public CleanModelTest
         COrders& orders = ModelContext().orders;
         COrder* order = orders.AddOrder();
         order->plan.index = orders.GetSize() - 1;
-        order->Text(ORDER_CODE) = code;
+        order->EditText(ORDER_CODE) = code;
         // A warehouse copy without a code is reset by its derivation.
         order->wareHouse.Edit().location.code = "W1";
         return *order;
@@ -161,12 +161,12 @@ TEST_F(OrderDerivationTest, DerivedFields)
          },
          [](const COrder& o) { EXPECT_EQ(o.customer.location.postcode, "8020"); }},
         {"black is no colour",
-         [](COrder& o, CUserParameters&) { o.Text(SERVICE_COLOR) = "RGB(0,0,0)"; },
+         [](COrder& o, CUserParameters&) { o.EditText(SERVICE_COLOR) = "RGB(0,0,0)"; },
          [](const COrder& o) {
              EXPECT_EQ(o.Text(SERVICE_COLOR), "");
              EXPECT_EQ(o.plan.colour, -1);
          }},
-        {"red", [](COrder& o, CUserParameters&) { o.Text(SERVICE_COLOR) = "RGB(255,0,0)"; },
+        {"red", [](COrder& o, CUserParameters&) { o.EditText(SERVICE_COLOR) = "RGB(255,0,0)"; },
          [](const COrder& o) { EXPECT_EQ(o.plan.colour, 0x0000FF); }},
         {"no customer limit",
          [](COrder& o, CUserParameters&) {
@@ -274,7 +274,7 @@ TEST_F(OrderDerivationTest, RelationChainsFollowTheirPositions)
     const int positions[] = {3, 1, 2};
     for (int i = 0; i < 3; ++i) {
         COrder& order = Add(("R" + std::to_string(i)).c_str());
-        order.Text(RELATION_CODE) = "group";
+        order.EditText(RELATION_CODE) = "group";
         order.plan.relationPosition = positions[i];
     }
     COrder& alone = Add("X");

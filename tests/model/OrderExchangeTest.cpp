@@ -63,7 +63,7 @@ class OrderExchangeTest : public CatalogueModelTest
     static std::unique_ptr<COrder> Order(const char* code, std::initializer_list<float> quantities)
     {
         auto order = std::make_unique<COrder>();
-        order->Text(ORDER_CODE) = code;
+        order->EditText(ORDER_CODE) = code;
         order->customer.location.code = "C1";
         int product = 0;
         for (float quantity : quantities) {
@@ -192,6 +192,22 @@ TEST_F(OrderExchangeTest, WithLinesEveryLineIsARecordWithoutOnlyTheOrder)
     EXPECT_EQ(read.customer.location.code, "C1");
     ASSERT_EQ(read.lines.GetSize(), 2);
     EXPECT_FLOAT_EQ(read.lines[0]->quantity + read.lines[1]->quantity, 5);
+}
+
+// A read writes every text and list the catalogue knows: the order keeps only those given.
+TEST_F(OrderExchangeTest, AReadOrderHoldsOnlyTheTextsAndListsItWasGiven)
+{
+    std::unique_ptr<COrder> order = Order("A7", {2});
+    Export(*order, true);
+    CFetchRecordSource source(definitions, folder.File("orders.txt"));
+    std::unique_ptr<CFieldRecord> input = source.Open("ORDERS", {});
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(input->MoveNext());
+    COrder read;
+    ASSERT_TRUE(read.ReadRecord(*input));
+    EXPECT_EQ(read.Text(ORDER_CODE), "A7");
+    EXPECT_EQ(read.texts.HeldCount(), 1);
+    EXPECT_FALSE(read.rare.Any());
 }
 
 TEST_F(OrderExchangeTest, LoadingWindowIsWrittenUnfoldedAndFoldedAfterwards)

@@ -177,12 +177,12 @@ TEST_F(OrderLinesEditingTest, TheHighestPartitionReadsEveryOrderOfTheCodeAndTheW
     COrders& orders = ModelContext().orders;
     for (int partition : {1, 2}) {
         COrder* order = orders.AddOrder();
-        order->Text(ORDER_CODE) = "A1";
+        order->EditText(ORDER_CODE) = "A1";
         order->plan.partitionNumber = partition;
         Add(order->lines, "P1", partition * 3);
     }
     COrder* other = orders.AddOrder();
-    other->Text(ORDER_CODE) = "B1";
+    other->EditText(ORDER_CODE) = "B1";
     Add(other->lines, "P1", 9);
     COrderLines working;
     EXPECT_EQ(HighestProductPartition(orders, "A1", working, "Name P1"), 6);

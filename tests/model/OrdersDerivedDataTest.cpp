@@ -71,7 +71,7 @@ class OrdersDerivedDataTest : public CleanModelTest
     {
         COrder* order = orders().AddOrder();
         order->plan.index = orders().GetSize() - 1;
-        order->Text(ORDER_CODE) = "O" + std::to_string(order->plan.index);
+        order->EditText(ORDER_CODE) = "O" + std::to_string(order->plan.index);
         order->customer.location.code = customer;
         order->wareHouse.Edit().location.code = "W1";
         auto* line = new COrderLine;
@@ -185,7 +185,7 @@ TEST_F(OrdersDerivedDataTest, ClosingHoursGroupLoadingWindowsThatEndNearTogether
         orders().RemoveAllOrders();
         for (const Window& w : c.windows) {
             COrder& order = Add("C");
-            order.Text(GROUPING_INDEX) = w.groupingIndex;
+            order.EditText(GROUPING_INDEX) = w.groupingIndex;
             if (w.start != w.end)
                 order.wareHouse.Edit().location.openingHours.InsertWindow(w.start, w.end);
         }
@@ -208,8 +208,8 @@ TEST_F(OrdersDerivedDataTest, ZoneGroupTotalsSumTheLinesByGroupAndZone)
           std::tuple{"Z2", "Z9", 7.0f}}) {
         COrder& order = Add("C", quantity);
         order.lines.header.totalQuantity = 0; // recomputed from the lines
-        order.Text(ZONA_COMPATIBILIDAD) = zone;
-        order.Text(ZONA2) = zone2;
+        order.EditText(ZONA_COMPATIBILIDAD) = zone;
+        order.EditText(ZONA2) = zone2;
         order.plan.grouping = 1;
     }
     orders().SumQuantitiesByZoneGroup();
@@ -581,7 +581,7 @@ TEST_F(OrdersDerivedDataTest, RelatedOrdersMergeWhenTheyGatherEnough)
         orders().RemoveAllOrders();
         for (const float quantity : {10.0f, 5.0f, 20.0f, 30.0f}) {
             COrder& order = Add("SAME", quantity);
-            order.Text(RELATION_CODE) = quantity == 5.0f ? "" : "R";
+            order.EditText(RELATION_CODE) = quantity == 5.0f ? "" : "R";
         }
         // Every order of the code tries to gather in turn.
         for (COrder* order : orders())
@@ -629,10 +629,10 @@ TEST_F(OrdersDerivedDataTest, ZoneIncompatibilitiesMarkBothWaysAtTheSameWarehous
         CWareHouse* wareHouse = context.wareHouses.AddWareHouse();
         wareHouse->location.code = code;
     }
-    Add("IN_ZONE").Text(ZONA_COMPATIBILIDAD) = "NORTH";
-    Add("REFUSES").incompatibleZones.Add("NORTH");
+    Add("IN_ZONE").EditText(ZONA_COMPATIBILIDAD) = "NORTH";
+    Add("REFUSES").rare.Edit().incompatibleZones.Add("NORTH");
     COrder& farAway = Add("FAR");
-    farAway.incompatibleZones.Add("NORTH");
+    farAway.rare.Edit().incompatibleZones.Add("NORTH");
     farAway.wareHouse.Edit().location.code = "W2";
     orders().CalculateFields(trv::OleDate(), false, false);
 

@@ -320,8 +320,8 @@ TEST_F(OrdersAppendTest, AReReadKeepsThePlannersAssignmentWhenAsked)
         SCOPED_TRACE(keep);
         UserParameters().MantenerAsignaciones = keep;
         ASSERT_EQ(Import(file), 1);
-        At(0).Text(ASSIGNED_TRUCK) = "T1";
-        At(0).Text(ASSIGNED_DRIVER) = "D1";
+        At(0).EditText(ASSIGNED_TRUCK) = "T1";
+        At(0).EditText(ASSIGNED_DRIVER) = "D1";
         At(0).plan.assigned = 1;
         At(0).plan.assignedTrip = 2;
         const COrder* before = &At(0);
@@ -436,7 +436,7 @@ TEST_F(OrdersAppendTest, AnEmptyCustomerNameUpdatesTheAssignmentOnly)
 {
     ASSERT_EQ(Import({Line("A1", "P1", 5)}), 1);
     UserParameters().SiempreAñadirPedidosBorrando = 0;
-    At(0).Text(ASSIGNED_DRIVER) = "D1";
+    At(0).EditText(ASSIGNED_DRIVER) = "D1";
     ASSERT_EQ(Import({Line("A1", "P9", 1,
                            {{"CUSTOMER_NAME", ""},
                             {"ASSIGNED_TRUCK", "T7"},

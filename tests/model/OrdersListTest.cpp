@@ -18,7 +18,7 @@ class OrdersListTest : public CleanModelTest
     {
         COrder* order = orders.AddOrder();
         order->plan.index = orders.GetSize() - 1;
-        order->Text(ORDER_CODE) = code;
+        order->EditText(ORDER_CODE) = code;
         order->plan.partitionNumber = partition;
         order->customer.location.code = customer;
         return *order;
@@ -60,7 +60,7 @@ TEST_F(OrdersListTest, LookupsByCodeKeepTheirDirectionsAndStarts)
     EXPECT_EQ(orders.GetMaxPartitionNumber("a7"), 0); // no upper-casing here
 
     // The index follows codes changed in place, removals and insertions.
-    orders[1]->Text(ORDER_CODE) = "A7";
+    orders[1]->EditText(ORDER_CODE) = "A7";
     orders.CodesChanged();
     EXPECT_EQ(orders.FindOrderByCodeAndPartition("A7", 1, 0), 0);
     EXPECT_EQ(orders.FindOrderByCodeAndPartition("A7", 1, 1), 1);
@@ -68,7 +68,7 @@ TEST_F(OrdersListTest, LookupsByCodeKeepTheirDirectionsAndStarts)
     EXPECT_EQ(orders.FindOrderByCodeAndPartition("A7", 1, -1), 2);
     COrder* inserted = orders.InsertOrderAt(0);
     ASSERT_NE(inserted, nullptr);
-    inserted->Text(ORDER_CODE) = "A7";
+    inserted->EditText(ORDER_CODE) = "A7";
     inserted->plan.partitionNumber = 5;
     orders.CodesChanged();
     EXPECT_EQ(orders.FindOrderByCodeAndPartition("A7", 5, -1), 0);

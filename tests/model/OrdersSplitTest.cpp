@@ -35,7 +35,7 @@ class OrdersSplitTest : public CleanFleetTest
     {
         COrder& order = *Orders().AddOrder();
         order.plan.index = Orders().GetSize() - 1;
-        order.Text(ORDER_CODE) = code;
+        order.EditText(ORDER_CODE) = code;
         order.requirements.Init(ModelContext().requirementDefinitions.GetSize());
         order.customer.location.coordinates = {.longitude = -3.7, .latitude = 40.4};
         auto* line = new COrderLine;

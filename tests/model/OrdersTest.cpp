@@ -129,13 +129,13 @@ TEST_F(OrdersTest, CopyTakesFieldsLinesAndExactlyTheSourceLists)
     COrder source;
     source.plan.index = 3;
     source.plan.kind = ORDER_DELIVERY_LOOSE;
-    source.Text(ORDER_CODE) = "A7";
-    source.Text(ORDER_FARE_ID) = "F1";
-    source.Text(ZONA2) = "Z2";
-    source.Text(GRUPO_ZONA) = "G";
-    source.fixedFares.Add(10);
-    source.fixedFares.Add(20);
-    source.fixedReturnFares.Add(5);
+    source.EditText(ORDER_CODE) = "A7";
+    source.EditText(ORDER_FARE_ID) = "F1";
+    source.EditText(ZONA2) = "Z2";
+    source.EditText(GRUPO_ZONA) = "G";
+    source.rare.Edit().fixedFares.Add(10);
+    source.rare.Edit().fixedFares.Add(20);
+    source.rare.Edit().fixedReturnFares.Add(5);
     source.customer.location.code = "C1";
     source.customer.location.nodeIndex = 9;
     source.customer.postcodeIndex = 4;
@@ -144,7 +144,7 @@ TEST_F(OrdersTest, CopyTakesFieldsLinesAndExactlyTheSourceLists)
     source.lines.header.totalVolume = 5;
 
     COrder copy;
-    copy.fixedFares.Add(99); // an earlier value is replaced, not kept
+    copy.rare.Edit().fixedFares.Add(99); // an earlier value is replaced, not kept
     copy = source;
     copy = source; // copying twice must not double the lists
     EXPECT_EQ(copy.plan.index, 3);
@@ -153,9 +153,9 @@ TEST_F(OrdersTest, CopyTakesFieldsLinesAndExactlyTheSourceLists)
     EXPECT_EQ(copy.Text(ORDER_FARE_ID), "F1");
     EXPECT_EQ(copy.Text(ZONA2), "Z2");
     EXPECT_EQ(copy.Text(GRUPO_ZONA), "G");
-    ASSERT_EQ(copy.fixedFares.GetSize(), 2);
-    EXPECT_FLOAT_EQ(copy.fixedFares[1], 20);
-    EXPECT_EQ(copy.fixedReturnFares.GetSize(), 1);
+    ASSERT_EQ(copy.rare.Read().fixedFares.GetSize(), 2);
+    EXPECT_FLOAT_EQ(copy.rare.Read().fixedFares[1], 20);
+    EXPECT_EQ(copy.rare.Read().fixedReturnFares.GetSize(), 1);
     EXPECT_EQ(copy.customer.location.code, "C1");
     EXPECT_EQ(copy.customer.postcodeIndex, 4);
     ASSERT_EQ(copy.lines.GetSize(), 2);

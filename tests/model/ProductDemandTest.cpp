@@ -28,7 +28,7 @@ class ProductDemandTest : public CleanModelTest
         COrder* order = orders.AddOrder();
         order->plan.index = orders.GetSize() - 1;
         order->wareHouse.Edit().location.code = factory;
-        order->Text(PLATAFORMA_DISTRIBUCION_CODE) = platform;
+        order->EditText(PLATAFORMA_DISTRIBUCION_CODE) = platform;
         for (const TLineValues& values : lines) {
             auto* line = new COrderLine;
             line->productName = values.product;

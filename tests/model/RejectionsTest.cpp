@@ -85,7 +85,7 @@ class RejectionsTest : public CleanModelTest
         COrders& orders = ModelContext().orders;
         COrder& order = *orders.AddOrder();
         order.plan.index = orders.GetSize() - 1;
-        order.Text(ORDER_CODE) = code;
+        order.EditText(ORDER_CODE) = code;
         order.lines.header.totalQuantity = quantity;
         order.requirements.Init(ModelContext().requirementDefinitions.GetSize());
         Locate(order.customer.location);
@@ -235,7 +235,7 @@ TEST_F(RejectionsTest, MaskOfAPair)
              CResources& fleet = Resources();
              fleet.pairs[7]->lorry->truck = fleet.trucks.FindByPlate("T1");
              order.plan.assignedPairRow = 5;
-             order.Text(ASSIGNED_TRUCK) = "T1";
+             order.EditText(ASSIGNED_TRUCK) = "T1";
              return 7;
          },
          true, true, 0},
@@ -245,7 +245,7 @@ TEST_F(RejectionsTest, MaskOfAPair)
              for (int row = 0; row < 9; ++row)
                  t.AddPair(row == 5 ? "T1" : "X" + std::to_string(row), "D" + std::to_string(row));
              order.plan.assignedPairRow = 5;
-             order.Text(ASSIGNED_TRUCK) = "T1";
+             order.EditText(ASSIGNED_TRUCK) = "T1";
              return 8;
          },
          true, true, REJECT_ASSIGNED_OTHER},
@@ -982,8 +982,8 @@ TEST_F(RejectionsTest, GroupsOfDifferentGroupingsGetTheirOwnCodes)
     const char* groupings[] = {"G1", "G2"};
     for (int i = 0; i < 2; ++i) {
         COrder& order = AddOrder(std::string("O") + groupings[i]);
-        order.Text(RELATION_CODE) = "R";
-        order.Text(GROUPING_INDEX) = groupings[i];
+        order.EditText(RELATION_CODE) = "R";
+        order.EditText(GROUPING_INDEX) = groupings[i];
         order.plan.sameVehicleType = 3;
         order.plan.kind = ORDER_DELIVERY_LOOSE;
     }

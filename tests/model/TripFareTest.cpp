@@ -95,9 +95,10 @@ class TripFareTest : public CleanModelTest
         order.AddRequirements("ORDER_REQUIREMENTS", VarMember(&COrder::requirements), "", "", 0, 3);
         order.AddVariableOfKind("ORDER_INFORMATIVE_VALUES", VarMember(&COrder::informativeValues),
                                 VAR_ORDER_INFO, "", "", 0, 3);
-        order.AddString("ORDER_NOTE",
-                        VarField<COrder>([](auto& o) -> auto& { return o.reservedText; }), 20, "",
-                        "", "", 0, 3);
+        order.AddString("ORDER_NOTE", VarField<COrder>([](auto& o) -> auto& {
+                            return o.customer.location.street;
+                        }),
+                        20, "", "", "", 0, 3);
         order.SetDefinitionList(VAR_REQUIREMENTS, &requirements);
         order.SetDefinitionList(VAR_ORDER_INFO, &information);
         catalogue.GetKeySet(KEYS_TRAILER)

@@ -301,7 +301,7 @@ TEST_F(TripTest, AssignmentStateCountsAssignedOrdersAndDrivers)
 {
     COrder& withDriver = AddOrder();
     withDriver.plan.assigned = 1;
-    withDriver.Text(ASSIGNED_DRIVER) = "D1";
+    withDriver.EditText(ASSIGNED_DRIVER) = "D1";
     COrder& withoutDriver = AddOrder();
     withoutDriver.plan.assigned = 1;
     CTrip trip;
@@ -310,7 +310,7 @@ TEST_F(TripTest, AssignmentStateCountsAssignedOrdersAndDrivers)
     AddStop(trip, STOP_DELIVERY, 1, 0, 0);
     EXPECT_EQ(trip.GetAssignmentState(), ASSIGNMENT_ALL_ASSIGNED | ASSIGNMENT_SOME_DRIVERS);
     withoutDriver.plan.assigned = 0;
-    withDriver.Text(ASSIGNED_DRIVER).clear();
+    withDriver.EditText(ASSIGNED_DRIVER).clear();
     EXPECT_EQ(trip.GetAssignmentState(), ASSIGNMENT_SOME_ASSIGNED | ASSIGNMENT_NO_DRIVER);
 }
 

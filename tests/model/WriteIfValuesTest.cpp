@@ -42,7 +42,7 @@ class WriteIfValuesTest : public CleanFleetTest
         COrders& orders = ModelContext().orders;
         COrder* order = orders.AddOrder();
         order->plan.index = orders.GetSize() - 1;
-        order->Text(ORDER_CODE) = code;
+        order->EditText(ORDER_CODE) = code;
         order->plan.priority = priority;
         order->plan.budget = budget;
         order->plan.deactivated = deactivated;

@@ -50,8 +50,8 @@ TEST(ConstraintChecksTest, AssignedOrdersAgainstTheFleet)
         fixture.Finish();
         UserParameters().DesactivarAsignacionesErroneas = c.deactivateWrong ? 1 : 0;
         COrder& order = *ModelContext().orders[0];
-        order.Text(ASSIGNED_TRUCK) = c.truck;
-        order.Text(ASSIGNED_DRIVER) = c.driver;
+        order.EditText(ASSIGNED_TRUCK) = c.truck;
+        order.EditText(ASSIGNED_DRIVER) = c.driver;
         order.plan.assignedTrip = c.trip;
         order.plan.assignedSubtrip = 0;
         order.plan.assigned = c.assigned;

@@ -198,7 +198,7 @@ TEST_F(EngineLifecycleTest, StartFailures)
         fixture.PlaceOnMap();
         UserParameters().EuclideanInEffect = 1;
         if (c.assignedToNobody)
-            OrderAt(1).Text(ASSIGNED_TRUCK) = "NOBODY";
+            OrderAt(1).EditText(ASSIGNED_TRUCK) = "NOBODY";
         context.warningsAccepted = !c.cancelWarnings;
         trv::RecordingUserPrompt prompt;
         EXPECT_EQ(Start(context), nullptr);
@@ -222,7 +222,7 @@ TEST_F(EngineLifecycleTest, TheWarningsListFollowsShowRejectedExactly)
     Build(4);
     for (const char* value : {"yes", "NO", "YES"}) {
         SCOPED_TRACE(value);
-        OrderAt(1).Text(ASSIGNED_TRUCK) = "NOBODY";
+        OrderAt(1).EditText(ASSIGNED_TRUCK) = "NOBODY";
         OrderAt(1).plan.deactivated = 0;
         trv::WriteProfileString("Enviroment options", "Show Rejected", value, ConfigurationFile());
         trv::ClearProfileCache();

@@ -156,7 +156,7 @@ TEST_F(EngineRefreshTest, ARestartRebuildsTheDataOrKeepsItsMarkOnFailure)
     EXPECT_TRUE(engine->GetCurrentPopulation()->GetGen(0)->EsValido());
 
     // A cancelled warnings list fails the restart; the document then stops the run.
-    OrderAt(1).Text(ASSIGNED_TRUCK) = "NOBODY";
+    OrderAt(1).EditText(ASSIGNED_TRUCK) = "NOBODY";
     context.warningsAccepted = false;
     trv::RecordingUserPrompt prompt;
     EXPECT_FALSE(RestartEngine(context, false, true));

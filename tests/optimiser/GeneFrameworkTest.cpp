@@ -489,7 +489,7 @@ TEST_F(GeneFrameworkTest, AMoveOfTheReferenceIsRepairedAsByTheFullPass)
              // which serves them against the prefix, counting them against the quota of 2.4.
              Resources().pairs[a]->GetTrailer()->plate = "PA";
              for (int i : {0, 1, 2, 3})
-                 Order(i).Text(PREFIXED_RESOURCE) = "PA";
+                 Order(i).EditText(PREFIXED_RESOURCE) = "PA";
              for (int i : {0, 2})
                  Order(i).plan.assignedPairRow = b;
              Order(1).plan.mayStayUnserved = 1;

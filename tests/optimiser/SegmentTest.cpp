@@ -166,17 +166,17 @@ TEST_F(SegmentTest, AnOrdersFixedFareIsChargedForItsTrailersFare)
     for (const Case& c : {Case{1, 1, 25}, Case{1, 2, 0}, Case{0, 1, 0}}) {
         SCOPED_TRACE(c.fares * 10 + c.fareIndex);
         Prepare(1000, 10);
-        OrderAt(order).fixedFares.Add(5);
-        OrderAt(order).fixedFares.Add(25);
+        OrderAt(order).rare.Edit().fixedFares.Add(5);
+        OrderAt(order).rare.Edit().fixedFares.Add(25);
         Resources().pairs[row]->lorry->trailer->fareIndex = c.fareIndex;
         UserParameters().Fares = c.fares;
         UserParameters().CostFactor = 1;
         UserParameters().CostFactorCorrection = 1;
         RebuildPlanningProblem();
         const float without = [&] {
-            OrderAt(order).fixedFares[1] = 0;
+            OrderAt(order).rare.Edit().fixedFares[1] = 0;
             const float cost = gene().Evaluate(1);
-            OrderAt(order).fixedFares[1] = 25;
+            OrderAt(order).rare.Edit().fixedFares[1] = 25;
             return cost;
         }();
         EXPECT_FLOAT_EQ(gene().Evaluate(0) - without, c.expectFare);

@@ -202,7 +202,7 @@ TEST_F(SortEngineTest, AnOrdersLinesAreOrderedOnceThroughItsEntry)
     auto add = [&](const std::vector<int>& nodes) -> COrder& {
         COrder& order = *orders.AddOrder();
         order.plan.index = orders.GetSize() - 1;
-        order.Text(ORDER_CODE) = "O" + std::to_string(order.plan.index);
+        order.EditText(ORDER_CODE) = "O" + std::to_string(order.plan.index);
         order.wareHouse.Edit().location.code = "W1";
         order.wareHouse.Edit().location.nodeIndex = 0;
         for (const int node : nodes) {

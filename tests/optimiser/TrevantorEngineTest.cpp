@@ -171,7 +171,7 @@ TEST_F(TrevantorEngineTest, RebuildingTheItemsFollowsTheOrdersAndPairs)
     Resources().pairs[1]->driverPriority = 2;
     Resources().pairs[2]->flags = PAIR_FROZEN;
     Resources().pairs[1]->GetTrailer()->plate = "PLATE1";
-    orders[1]->Text(PREFIXED_RESOURCE) = "PLATE1";
+    orders[1]->EditText(PREFIXED_RESOURCE) = "PLATE1";
 
     engine->ReconstruyeElementos();
     ASSERT_EQ(orders[1]->plan.possibleRow, 1);

@@ -388,7 +388,7 @@ TEST(TripChecksTest, SequenceGroupsKeepTheDaysOrder)
         OrderAt(order).plan.groupOrderIndex = 1;
         OrderAt(order).plan.predeterminedSequenceGroup = c.position;
         OrderAt(order).plan.applyOrderPerDay = c.applyPerDay;
-        OrderAt(order).Text(GROUP_ORDER) = "G";
+        OrderAt(order).EditText(GROUP_ORDER) = "G";
         fixture.Finish();
 
         TCheckBench bench(row);

@@ -43,7 +43,7 @@ class ReportPlan
     {
         COrders& orders = ModelContext().orders;
         auto* order = new COrder();
-        order->Text(ORDER_CODE) = code;
+        order->EditText(ORDER_CODE) = code;
         auto* line = new COrderLine();
         line->productName = product;
         line->productCode = product;

@@ -177,7 +177,7 @@ class COptimiserFixture
         COrders& orders = ModelContext().orders;
         COrder& order = *orders.AddOrder();
         order.plan.index = orders.GetSize() - 1;
-        order.Text(ORDER_CODE) = "O" + std::to_string(order.plan.index);
+        order.EditText(ORDER_CODE) = "O" + std::to_string(order.plan.index);
         order.lines.header.totalQuantity = quantity;
         order.customer.location.nodeIndex = distances.AddNode(x, y);
         // Found in the locations table, so the order counts as located.

@@ -412,11 +412,11 @@ TEST_F(InfoDragDropTest, RefusedDropsChangeNothingAndSayWhyWhereThePlannerShould
         {"loaded on another truck", true, validData,
          [&] {
              order.plan.realTimeLoaded = 1;
-             order.Text(ASSIGNED_TRUCK) = "ELSEWHERE";
+             order.EditText(ASSIGNED_TRUCK) = "ELSEWHERE";
          },
          [&] {
              order.plan.realTimeLoaded = 0;
-             order.Text(ASSIGNED_TRUCK).clear();
+             order.EditText(ASSIGNED_TRUCK).clear();
          },
          "NotPossibleToAssignRealLoadedOrder"},
         {"rejected by the pair, and the planner says No", false, validData,

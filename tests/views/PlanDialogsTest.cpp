@@ -56,7 +56,7 @@ class PlanDialogsTest : public ViewsTest
         COrders& orders = ModelContext().orders;
         COrder& order = *orders.AddOrder();
         order.plan.index = orders.GetSize() - 1;
-        order.Text(ORDER_CODE) = code;
+        order.EditText(ORDER_CODE) = code;
         order.lines.header.totalQuantity = 10;
         order.requirements.Init(ModelContext().requirementDefinitions.GetSize());
         Locate(order.customer.location);
@@ -131,7 +131,7 @@ TEST_F(PlanDialogsTest, ChooserReasonsAndColours)
     FourPairs();
     // Order 0 is assigned to pair 0: the other pairs see it assigned elsewhere.
     ModelContext().orders[0]->plan.assignedPairRow = 0;
-    ModelContext().orders[0]->Text(ASSIGNED_TRUCK) = "P0";
+    ModelContext().orders[0]->EditText(ASSIGNED_TRUCK) = "P0";
     SetTexts({{"ChooseRejection", "Pairs that reject"}});
     Dialog dialog(0, 0);
     dialog.m_chooseTripMode = 0;

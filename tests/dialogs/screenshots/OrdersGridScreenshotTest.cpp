@@ -37,7 +37,7 @@ TEST(DialogsScreenshot, OrdersGridWithAFilteredColumn)
     for (int index = 0; index < 4; ++index) {
         COrder* order = ModelContext().orders.AddOrder();
         order->plan.index = index;
-        order->Text(ORDER_CODE) = codes[index];
+        order->EditText(ORDER_CODE) = codes[index];
         order->customer.location.name = std::string("CUSTOMER ") + codes[index];
         order->customer.location.city = cities[index];
         order->lines.header.totalQuantity = 10.0f * (index + 1);

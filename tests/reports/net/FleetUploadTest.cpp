@@ -168,7 +168,7 @@ class FleetUploadTest : public OutputPlanTest
                    const std::string& street = "Main 1")
     {
         const int order = AddMadeOrder("Customer " + id, longitude, latitude, street);
-        OrderAt(order).fleetServiceId = id;
+        OrderAt(order).rare.Edit().fleetServiceId = id;
         return order;
     }
 
@@ -193,8 +193,8 @@ TEST_F(FleetUploadTest, VehiclesAreClearedThenTheirOrdersSentInTripOrder)
     const int collection = FleetOrder("WF-C", 1.5, 2.5);
     const int unlocated = FleetOrder("WF-U", 3, 4);
     const int refused = FleetOrder("WF-R", 5, 6);
-    OrderAt(delivery).Text(SERVICE_COMMENTS1) = "Ring ";
-    OrderAt(delivery).Text(SERVICE_COMMENTS2) = "twice";
+    OrderAt(delivery).EditText(SERVICE_COMMENTS1) = "Ring ";
+    OrderAt(delivery).EditText(SERVICE_COMMENTS2) = "twice";
     AddMadeTrip(byTrailer, {{STOP_DEPOT, -1, 470},
                             {STOP_DELIVERY, delivery, 485},
                             {STOP_COLLECTION, collection, 500},
