@@ -1693,10 +1693,27 @@ int TGenEngine::StallWalk() const
     return std::max(m_stallWalk, static_cast<int>(std::lround(scaled)));
 }
 
+bool TGenEngine::WalksInThisRun() const
+{
+    return m_stallWalk > 0 &&
+           !(m_knownRunningSeconds > 0.0 && m_knownRunningSeconds < m_shortestWalkingRun);
+}
+
+bool TGenEngine::MayStartWalk(EPerturbationKind kind) const
+{
+    return WalksInThisRun() && m_walk.empty() && kind == EPerturbationKind::OpenVehicle &&
+           m_walkGate + 1 >= StallWalk();
+}
+
+bool TGenEngine::PerturbationHopeless(float before, float after, float goal) const
+{
+    return m_perturbationCut > 0 &&
+           after - goal > static_cast<float>(m_perturbationCut) * (before - after);
+}
+
 void TGenEngine::FollowWalk(EPerturbationKind kind, const TGen* trial, float bestCost)
 {
-    if (m_stallWalk <= 0 ||
-        (m_knownRunningSeconds > 0.0 && m_knownRunningSeconds < m_shortestWalkingRun))
+    if (!WalksInThisRun())
         return;
     const float cost = trial ? trial->GetCoste() : std::numeric_limits<float>::max();
     auto walkFrom = [&] {
@@ -1766,8 +1783,12 @@ void TGenEngine::Perturb()
         // No place for some item: the trial goes back to gene 0's sequence and cost.
         trial.Copia(gene0);
     } else {
-        // The passes go on around every change so far while they pay.
-        for (int round = 0; round < kMostPerturbationRounds; ++round) {
+        // The passes go on around every change so far while they pay and the trial may still
+        // beat the plan it is kept against.
+        const float goal = Walking() ? m_walkCost : bestBefore;
+        const bool bounded = !MayStartWalk(kind);
+        bool hopeless = false;
+        for (int round = 0; round < kMostPerturbationRounds && !hopeless; ++round) {
             const float before = trial.GetCoste();
             FocusOnChanges(trial, reference);
             Inserciones();
@@ -1776,8 +1797,10 @@ void TGenEngine::Perturb()
                 EmptyRuns();
             if (!(trial.GetCoste() < before) || population.GetStopFlag())
                 break;
+            hopeless = bounded && PerturbationHopeless(before, trial.GetCoste(), goal);
         }
-        if (m_perturbationEmptying == EPerturbationEmptying::Once && !population.GetStopFlag()) {
+        if (m_perturbationEmptying == EPerturbationEmptying::Once && !hopeless &&
+            !population.GetStopFlag()) {
             FocusOnChanges(trial, reference);
             EmptyRuns();
         }

@@ -302,6 +302,12 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     };
     void SetPerturbationEmptying(EPerturbationEmptying when) { m_perturbationEmptying = when; }
     EPerturbationEmptying GetPerturbationEmptying() const { return m_perturbationEmptying; }
+    // With times above 0, the search after a perturbation gives up, emptying included, once the
+    // trial is farther above the cost it must beat (gene 0's, or the walk's) than times what its
+    // last round gained: later rounds gain less, so it cannot come back. A trial that may start
+    // a walk (SetStallWalk) is searched to the end. 0: the rounds go on while they pay.
+    void SetPerturbationCut(int times) { m_perturbationCut = std::max(times, 0); }
+    int GetPerturbationCut() const { return m_perturbationCut; }
     // With on, every re-seed of both populations takes copies of the best gene moved by
     // segment mutations instead of random genes (TPoblacion::SetReseedAroundBest).
     void SetReseedAroundBest(bool on);
@@ -501,6 +507,13 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // Keeps or ends the walk after a perturbation of kind whose result is trial (null: it
     // found no place for some item), gene 0 having cost bestCost before it (SetStallWalk).
     void FollowWalk(EPerturbationKind kind, const TGen* trial, float bestCost);
+    // Whether this run walks at all (SetStallWalk, SetShortestWalkingRun).
+    bool WalksInThisRun() const;
+    // Whether a perturbation of kind may start a walk with its result (FollowWalk).
+    bool MayStartWalk(EPerturbationKind kind) const;
+    // Whether the search after a perturbation gives up after a round that took the trial from
+    // before to after, goal being the cost it must beat (SetPerturbationCut).
+    bool PerturbationHopeless(float before, float after, float goal) const;
     // The focus on the items of gene whose neighbours in the sequence differ from reference's,
     // whatever the focus setting.
     void FocusOnChanges(const TGen& gene, const std::vector<unsigned short>& reference);
@@ -593,6 +606,7 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     float m_walkCost = 0.0f;
     int m_walkFruitless = 0;
     EPerturbationEmptying m_perturbationEmptying = EPerturbationEmptying::EveryRound;
+    int m_perturbationCut = 0;
     // The gene the local search passes work on: 0 but in SearchAroundBest.
     int m_searchTarget = 0;
     std::vector<float> m_searchedCosts;

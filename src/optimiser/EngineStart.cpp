@@ -328,6 +328,11 @@ TGenEngine::EPerturbationEmptying ReadPerturbationEmptying()
     return ReadPerturbationEmptying(trv::GetProgramFolder() + "Config.ini");
 }
 
+int ReadPerturbationCut(const std::string& configFile)
+{
+    return ReadCount("Poda tras perturbacion", configFile);
+}
+
 bool ReadMovesDecodedPerVehicle(const std::string& configFile)
 {
     return ReadCount("Evaluacion por vehiculo", configFile) == 1;
@@ -597,6 +602,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetPerturbation(ReadPerturbation());
     engine->SetVehiclePerturbation(ReadVehiclePerturbation());
     engine->SetPerturbationEmptying(ReadPerturbationEmptying());
+    engine->SetPerturbationCut(ReadPerturbationCut(config));
     engine->SetEmptiedVehicle(ReadEmptiedVehicle(config));
     engine->SetReinsertionPlaces(ReadReinsertionPlaces(config));
     engine->SetPerturbationGrowth(ReadPerturbationGrowth(config, orders));

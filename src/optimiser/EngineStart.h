@@ -162,6 +162,11 @@ bool ReadThreadsJoinOnTime();
 // moves; 0 (the default, and any other value) after the moves of every round.
 TGenEngine::EPerturbationEmptying ReadPerturbationEmptying(const std::string& configFile);
 TGenEngine::EPerturbationEmptying ReadPerturbationEmptying();
+// Key "Poda tras perturbacion" of the same section: with n above 0, the search after a
+// perturbation gives up once the trial is farther above the plan to beat than n times what its
+// last round gained (TGenEngine::SetPerturbationCut); 0 (the default, and any negative value)
+// searches while the rounds pay.
+int ReadPerturbationCut(const std::string& configFile);
 
 // Key "Evaluacion por vehiculo" of the same section: 1 costs the local search's moves by
 // decoding only the vehicles they change (SetMovesDecodedPerVehicle); 0 (the default, and any

@@ -169,6 +169,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_TRUE(ReadEmptyingEjection(shipped));
     EXPECT_EQ(ReadChainsAfterStall(shipped), 150);
     EXPECT_EQ(ReadStallWalk(shipped), 30);
+    EXPECT_EQ(ReadPerturbationCut(shipped), 0);
     EXPECT_EQ(ReadShortestWalkingRun(shipped, 100), 2.0);
     EXPECT_EQ(ReadStallWalkPerSecond(shipped, 100), 0.0);
     EXPECT_EQ(ReadLongRunChains(shipped, 100).seconds, 0.0);
@@ -195,6 +196,30 @@ TEST(EngineStartTest, TheEmptyingEjectionComesFromTheGeneticSection)
         WriteFileBytes(file, c.text);
         trv::ClearProfileCache();
         EXPECT_EQ(ReadEmptyingEjection(file), c.eject);
+    }
+}
+
+// The search after a perturbation gives up hopeless trials at the factor as written; absent or
+// negative, never.
+TEST(EngineStartTest, ThePerturbationCutComesFromTheGeneticSection)
+{
+    TempFolder folder;
+    const std::string file = (folder.Path() / "Config.ini").string();
+    const struct
+    {
+        const char* text;
+        int cut;
+    } cases[] = {
+        {"[Algoritmo Genetico]\nPoblacion=30\n", 0},
+        {"[Algoritmo Genetico]\nPoda tras perturbacion=0\n", 0},
+        {"[Algoritmo Genetico]\nPoda tras perturbacion=2\n", 2},
+        {"[Algoritmo Genetico]\nPoda tras perturbacion=-1\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFileBytes(file, c.text);
+        trv::ClearProfileCache();
+        EXPECT_EQ(ReadPerturbationCut(file), c.cut);
     }
 }
 
