@@ -515,7 +515,8 @@ void CTrevantorGen::RecordLaterBlocks(TDecodedSuffix& record, int first, int end
 {
     TCostTotals& totals = Workspace().costTotals;
     const auto count = static_cast<int>(record.opens.size());
-    for (int k = first; k < end && !booked.empty(); ++k)
+    const bool books = std::any_of(booked.begin(), booked.end(), [](int32_t b) { return b != 0; });
+    for (int k = first; k < end && books; ++k)
         if (!record.DayPlacesAt(k).empty())
             for (std::size_t day = 0; day < booked.size(); ++day)
                 record.dayPlacesAtOpen[static_cast<std::size_t>(k) * booked.size() + day] -=
@@ -524,13 +525,13 @@ void CTrevantorGen::RecordLaterBlocks(TDecodedSuffix& record, int first, int end
     // and where they end (the next changed block's opening, or the last item's end), in one
     // replay of their changes (over the stretches worked out, a float total in one step).
     TTotalWords atEnd{};
-    const std::size_t marksCount = static_cast<std::size_t>(end - first) + 1;
-    std::vector<std::size_t> marks;
-    std::vector<const TTotalWords*> recorded;
-    std::vector<TTotalWords*> at;
-    marks.reserve(marksCount);
-    recorded.reserve(marksCount);
-    at.reserve(marksCount);
+    // Kept from one update to the next: a placement makes one or two.
+    thread_local std::vector<std::size_t> marks;
+    thread_local std::vector<const TTotalWords*> recorded;
+    thread_local std::vector<TTotalWords*> at;
+    marks.clear();
+    recorded.clear();
+    at.clear();
     for (int k = first; k < end; ++k) {
         TDecodedSuffix::TBlockOpen& later = record.opens[static_cast<std::size_t>(k)];
         marks.push_back(later.change);
