@@ -97,6 +97,25 @@ void ResizeRange(std::vector<T>& v, std::size_t lo, std::size_t hi, std::size_t 
     else
         v.erase(at(lo + count), at(hi));
 }
+
+// ResizeRange for places, each one behind the range moved by `moved` on its way: one pass over
+// the places behind instead of a move and then an addition.
+void MoveTail(std::vector<uint32_t>& v, std::size_t lo, std::size_t hi, std::size_t count,
+              uint32_t moved)
+{
+    const std::size_t size = v.size();
+    if (count > hi - lo) {
+        const std::size_t grown = count - (hi - lo);
+        v.resize(size + grown);
+        for (std::size_t k = size; k-- > hi;)
+            v[k + grown] = v[k] + moved;
+    } else {
+        const std::size_t shrunk = (hi - lo) - count;
+        for (std::size_t k = hi; k < size; ++k)
+            v[k - shrunk] = v[k] + moved;
+        v.resize(size - shrunk);
+    }
+}
 } // namespace
 
 void CCostJournal::Replace(std::size_t begin, std::size_t end, const CCostJournal& from)
@@ -120,14 +139,12 @@ void CCostJournal::Replace(std::size_t begin, std::size_t end, const CCostJourna
         const std::size_t added = source.at.size();
         if (hi == lo && added == 0 && moved == 0)
             continue;
-        ResizeRange(index.at, lo, hi, added);
+        MoveTail(index.at, lo, hi, added, moved);
         ResizeRange(index.words, lo, hi, added);
         for (std::size_t k = 0; k < added; ++k) {
             index.at[lo + k] = source.at[k] + static_cast<uint32_t>(begin);
             index.words[lo + k] = source.words[k];
         }
-        for (std::size_t k = lo + added; k < index.at.size(); ++k)
-            index.at[k] += moved;
         // The sets count entries of `at`: those behind move by the entries added less removed.
         const auto setLo = static_cast<std::size_t>(
             std::lower_bound(index.sets.begin(), index.sets.end(), lo) - index.sets.begin());
@@ -605,7 +622,8 @@ void CCostJournal::TotalThroughMarks(std::size_t total, uint32_t word,
     const std::size_t setPlace = setAt < last ? index.at[setAt] : marks.back() + 1;
     const auto recordedFrom = [&](std::size_t k) {
         for (; k < count; ++k)
-            (*at[k])[total] = (*recorded[k])[total];
+            if (at[k] != recorded[k])
+                (*at[k])[total] = (*recorded[k])[total];
     };
     if (index.adds != TTotalIndex::kFloats) {
         // Integer additions wrap alike in any grouping; without additions the word stays.

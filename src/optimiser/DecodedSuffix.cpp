@@ -303,8 +303,10 @@ void TDecodedSuffix::ReplayThroughOpens(TCostTotals& totals, int first,
     for (std::size_t total = 0; total < totals.words.size(); ++total) {
         const uint32_t word = totals.words[total];
         if (word == (*recorded[0])[total]) {
+            // The blocks' own totals, updated in place, stand as they are.
             for (std::size_t k = 0; k < marks.size(); ++k)
-                (*at[k])[total] = (*recorded[k])[total];
+                if (at[k] != recorded[k])
+                    (*at[k])[total] = (*recorded[k])[total];
         } else if (stretched && word != kNegativeZero &&
                    journal.AddsFloatsOnly(static_cast<int>(total))) {
             CarryThroughOpens(static_cast<int>(total), word, first, marks, recorded, at);
@@ -333,7 +335,8 @@ void TDecodedSuffix::CarryThroughOpens(int total, uint32_t word, int first,
         if (word == recordedHere) {
             (*at[k])[slot] = word;
             for (++k; k <= last; ++k)
-                (*at[k])[slot] = (*recorded[k])[slot];
+                if (at[k] != recorded[k])
+                    (*at[k])[slot] = (*recorded[k])[slot];
             return;
         }
         const std::size_t open = firstOpen + k;

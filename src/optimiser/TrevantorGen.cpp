@@ -441,6 +441,10 @@ bool CTrevantorGen::RecordBlockChanges(TDecodedSuffix& record,
                 Workspace().dayAvailability.Holder(row, static_cast<int>(day));
         }
     }
+    if (ClosesFollowItems(record, oldItemsEnd)) {
+        RecordClosesInPlace(record, changes, scratch);
+        return true;
+    }
     // The recorded closes set aside, to be taken over from there.
     scratch.Clear();
     scratch.journal.Append(record.journal, record.itemsEnd, record.journal.Size());
@@ -515,7 +519,8 @@ void CTrevantorGen::RecordLaterBlocks(TDecodedSuffix& record, int first, int end
 {
     TCostTotals& totals = Workspace().costTotals;
     const auto count = static_cast<int>(record.opens.size());
-    for (int k = first; k < end && !booked.empty(); ++k)
+    const bool books = std::any_of(booked.begin(), booked.end(), [](int32_t b) { return b != 0; });
+    for (int k = first; k < end && books; ++k)
         if (!record.DayPlacesAt(k).empty())
             for (std::size_t day = 0; day < booked.size(); ++day)
                 record.dayPlacesAtOpen[static_cast<std::size_t>(k) * booked.size() + day] -=
@@ -524,13 +529,13 @@ void CTrevantorGen::RecordLaterBlocks(TDecodedSuffix& record, int first, int end
     // and where they end (the next changed block's opening, or the last item's end), in one
     // replay of their changes (over the stretches worked out, a float total in one step).
     TTotalWords atEnd{};
-    const std::size_t marksCount = static_cast<std::size_t>(end - first) + 1;
-    std::vector<std::size_t> marks;
-    std::vector<const TTotalWords*> recorded;
-    std::vector<TTotalWords*> at;
-    marks.reserve(marksCount);
-    recorded.reserve(marksCount);
-    at.reserve(marksCount);
+    // Kept from one update to the next: a placement makes one or two.
+    thread_local std::vector<std::size_t> marks;
+    thread_local std::vector<const TTotalWords*> recorded;
+    thread_local std::vector<TTotalWords*> at;
+    marks.clear();
+    recorded.clear();
+    at.clear();
     for (int k = first; k < end; ++k) {
         TDecodedSuffix::TBlockOpen& later = record.opens[static_cast<std::size_t>(k)];
         marks.push_back(later.change);
@@ -543,6 +548,56 @@ void CTrevantorGen::RecordLaterBlocks(TDecodedSuffix& record, int first, int end
                                    : &record.totalsAtItemsEnd);
     at.push_back(end < count ? &atEnd : &record.totalsAtItemsEnd);
     record.ReplayThroughOpens(totals, first, marks, recorded, at);
+}
+
+namespace {
+// Whether a pair whose block opened as recordedOpen (-1 none) closes as recorded.
+bool CloseKept(int recordedOpen, std::span<const CTrevantorGen::TBlockChange> changes)
+{
+    return recordedOpen >= 0 &&
+           std::none_of(changes.begin(), changes.end(),
+                        [recordedOpen](const auto& c) { return c.open == recordedOpen; });
+}
+} // namespace
+
+bool CTrevantorGen::ClosesFollowItems(const TDecodedSuffix& record, std::size_t oldItemsEnd)
+{
+    // The places before the items moved along.
+    std::size_t next = oldItemsEnd;
+    for (const auto& [begin, end] : record.closes) {
+        if (begin != next)
+            return false;
+        next = end;
+    }
+    return next + record.itemsEnd - oldItemsEnd == record.journal.Size();
+}
+
+void CTrevantorGen::RecordClosesInPlace(TDecodedSuffix& record,
+                                        std::span<const TBlockChange> changes,
+                                        TDecodedSuffix& scratch)
+{
+    TCostTotals& totals = Workspace().costTotals;
+    const int pairs = Resources().pairs.GetSize();
+    // Where the next close now begins: the items moved it, and so does each close made again.
+    std::size_t at = record.itemsEnd;
+    for (int row = 0; row < pairs; ++row) {
+        const auto slot = static_cast<std::size_t>(row);
+        record.totalsAtClose[slot] = totals.words;
+        const std::size_t length = record.closes[slot].second - record.closes[slot].first;
+        const int recordedOpen = record.openOfRow[slot];
+        if (CloseKept(recordedOpen, changes)) {
+            record.journal.Replay(totals, at, at + length);
+            record.closes[slot] = {at, at + length};
+        } else {
+            scratch.journal.Start(totals);
+            CloseVehicleAtEnd(row);
+            scratch.journal.Stop();
+            record.journal.Replace(at, at + length, scratch.journal);
+            record.closes[slot] = {at, at + scratch.journal.Size()};
+        }
+        at = record.closes[slot].second;
+    }
+    record.totalsAtClose[static_cast<std::size_t>(pairs)] = totals.words;
 }
 
 void CTrevantorGen::RecordCloses(const TDecodedSuffix& old, std::span<const TBlockChange> changes,
@@ -564,10 +619,7 @@ void CTrevantorGen::RecordCloses(const TDecodedSuffix& old, std::span<const TBlo
         const std::size_t first = size;
         fresh.totalsAtClose[slot] = totals.words;
         const int recordedOpen = old.openOfRow[slot];
-        if (recordedOpen >= 0 &&
-            std::none_of(changes.begin(), changes.end(), [recordedOpen](const TBlockChange& c) {
-                return c.open == recordedOpen;
-            })) {
+        if (CloseKept(recordedOpen, changes)) {
             const auto [begin, end] = old.closes[slot];
             if (begin != runEnd)
                 takeRun();

@@ -305,6 +305,12 @@ class CTrevantorGen : public TGen
                            std::span<const int32_t> booked);
     void RecordCloses(const TDecodedSuffix& old, std::span<const TBlockChange> changes,
                       TDecodedSuffix& fresh);
+    // Where the record's closes follow its items in row order up to the journal's end (as
+    // recorded before the items' end moved from oldItemsEnd), the same made in place: the closes
+    // made again take the place of their recorded changes, the others are only replayed.
+    static bool ClosesFollowItems(const TDecodedSuffix& record, std::size_t oldItemsEnd);
+    void RecordClosesInPlace(TDecodedSuffix& record, std::span<const TBlockChange> changes,
+                             TDecodedSuffix& scratch);
     // What becomes of the baseline's workspace: with store it becomes the program-wide plan
     // state (the problem is pictured again first), with resetWorkspace it is emptied afterwards.
     struct TBaseline

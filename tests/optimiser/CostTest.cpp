@@ -288,8 +288,9 @@ TEST(CostJournalTest, AReplacedStretchIsTheJournalRecordedSo)
     };
     for (const TCase& c :
          {TCase{"grown", 400, 30, 90, 500}, TCase{"shrunk", 400, 90, 30, 500},
-          TCase{"emptied", 400, 60, 0, 500}, TCase{"from nothing", 400, 0, 60, 500},
-          TCase{"at the start", 0, 50, 70, 600}, TCase{"at the end", 600, 70, 50, 0}}) {
+          TCase{"same length", 400, 60, 60, 500}, TCase{"emptied", 400, 60, 0, 500},
+          TCase{"from nothing", 400, 0, 60, 500}, TCase{"at the start", 0, 50, 70, 600},
+          TCase{"at the end", 600, 70, 50, 0}}) {
         SCOPED_TRACE(c.name);
         const auto ahead = changes(1, c.ahead);
         const auto behind = changes(2, c.behind);
