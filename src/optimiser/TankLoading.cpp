@@ -143,7 +143,7 @@ int CTankLoader::Run()
         m_state.leadLoadLimit = std::numeric_limits<float>::max();
         m_state.largestBoundedCapacity = 0;
         if (m_detail || m_track)
-            for (CProductsInTank* tank : m_state.CurrentLoads())
+            for (CProductsInTank* tank : m_state.current)
                 EmptyTank(*tank);
         if (m_table)
             m_state.working = m_state.initial;
@@ -311,7 +311,7 @@ void CTankLoader::Place(int line, const uint8_t* combination, int size)
             share = std::min(m_state.leadLoadLimit, compartment.capacity);
         }
         if (m_detail || m_track) {
-            CProductsInTank& held = *m_state.CurrentLoads()[tank];
+            CProductsInTank& held = *m_state.current[tank];
             if (m_detail) {
                 held.quantities.Add(std::min(share, remaining));
                 held.tankPosition = tank;
@@ -352,7 +352,7 @@ int CTankLoader::PlacementPass(int size, bool leadFamily)
                                 : compartment.overloadedCapacity;
                 holdsLead = holdsLead || combination[k] == m_lead;
                 if (m_detail || m_track)
-                    EmptyTank(*m_state.CurrentLoads()[combination[k]]);
+                    EmptyTank(*m_state.current[combination[k]]);
             }
             const float threshold = holdsLead ? m_state.largestBoundedCapacity : 0.0f;
             capacity *= m_reduce;
@@ -413,7 +413,7 @@ bool CTankLoader::Repair(int& scan)
                 (m_free + from.overloadedCapacity) - m_volumeLeft < -kTolerance)
                 continue;
             // Without lists every compartment is empty: there is no content to move.
-            CProductsInTank* content = m_state.HasTankLoads() ? m_state.CurrentLoads()[j] : nullptr;
+            CProductsInTank* content = m_state.HasTankLoads() ? m_state.current[j] : nullptr;
             const COrderLine* first = content && content->GetSize() > 0 ? (*content)[0] : nullptr;
             int fromDedicated = -1;
             if (!DedicationOf(j, fromDedicated))
@@ -429,9 +429,9 @@ bool CTankLoader::Repair(int& scan)
                 if (!Compatible(m_state.working[static_cast<std::size_t>(i)], first))
                     continue;
                 if (content) {
-                    CopyTank(*m_state.CurrentLoads()[i], *content);
+                    CopyTank(*m_state.current[i], *content);
                     if (m_detail)
-                        m_state.CurrentLoads()[i]->tankPosition = i;
+                        m_state.current[i]->tankPosition = i;
                     EmptyTank(*content);
                 }
                 std::swap(m_state.used[static_cast<std::size_t>(i)],
@@ -475,10 +475,9 @@ void CTrailerGen::Init(const CTrailer& bound)
         }
         initial = committed;
     }
-    if (TTankLoads* held = m_loads.Held())
-        for (CSmartPtrArray<CProductsInTank>* loads : {&held->current, &held->saved})
-            if (loads->GetSize() > 0)
-                loads->RemoveAt(0, loads->GetSize());
+    for (CSmartPtrArray<CProductsInTank>* loads : {&current, &saved})
+        if (loads->GetSize() > 0)
+            loads->RemoveAt(0, loads->GetSize());
     if (TSavedStart* start = m_saved.Held()) {
         start->committed.clear();
         start->working.clear();
@@ -493,8 +492,7 @@ void CTrailerGen::MakeTankLoads()
 {
     if (HasTankLoads())
         return;
-    TTankLoads& held = m_loads.Edit();
-    for (CSmartPtrArray<CProductsInTank>* loads : {&held.current, &held.saved})
+    for (CSmartPtrArray<CProductsInTank>* loads : {&current, &saved})
         for (int i = 0; i < GetTankCount(); ++i)
             loads->Add(new CProductsInTank());
 }
@@ -514,9 +512,9 @@ void CTrailerGen::Save(bool detail)
         start.working = working;
         m_hasSaved = true;
     }
-    if (TTankLoads* held = m_loads.Held(); held && (table || detail))
-        for (int i = 0; i < held->current.GetSize() && i < held->saved.GetSize(); ++i)
-            CopyTank(*held->saved[i], *held->current[i]);
+    if (table || detail)
+        for (int i = 0; i < current.GetSize() && i < saved.GetSize(); ++i)
+            CopyTank(*saved[i], *current[i]);
     start.unloadedGroups = unloadedGroups;
     m_unloadedGroupsSaved = true;
 }
@@ -529,9 +527,9 @@ void CTrailerGen::Restore(bool detail)
         committed = start.committed;
         working = start.working;
     }
-    if (TTankLoads* held = m_loads.Held(); held && (table || detail))
-        for (int i = 0; i < held->current.GetSize() && i < held->saved.GetSize(); ++i)
-            CopyTank(*held->current[i], *held->saved[i]);
+    if (table || detail)
+        for (int i = 0; i < current.GetSize() && i < saved.GetSize(); ++i)
+            CopyTank(*current[i], *saved[i]);
     // The evaluations only read the groups: once equal to the saved ones they stay so.
     if (!m_unloadedGroupsSaved) {
         unloadedGroups = start.unloadedGroups;
@@ -546,11 +544,8 @@ void CTrailerGen::CopyStateFrom(const CTrailerGen& from)
     committed = from.committed;
     if (from.HasTankLoads())
         MakeTankLoads();
-    if (TTankLoads* held = m_loads.Held()) {
-        const TTankLoads& source = from.m_loads.Read();
-        CopyTankLoads(held->current, source.current);
-        CopyTankLoads(held->saved, source.saved);
-    }
+    CopyTankLoads(current, from.current);
+    CopyTankLoads(saved, from.saved);
     working = from.working;
     fixed = from.fixed;
     initial = from.initial;
@@ -739,7 +734,7 @@ float ChargeOverloadAndCopyTanks(TEstructurasOptimizacionTrevantor& workspace,
         return charge;
     CSmartPtrArray<CProductsInTank>& tanks = target->productsInTanks;
     for (int i = 0; i < state.GetTankCount(); ++i) {
-        const CProductsInTank* held = state.HasTankLoads() ? state.CurrentLoads()[i] : nullptr;
+        const CProductsInTank* held = state.HasTankLoads() ? state.current[i] : nullptr;
         const bool holds = held && held->GetSize() > 0 && held->tankPosition >= 0;
         const int at = holds ? held->tankPosition : i;
         while (tanks.GetSize() <= at)

@@ -39,15 +39,17 @@ class CTrailerGen
     int GetTankCount() const { return static_cast<int>(working.size()); }
     // Makes the compartments' line lists, once, for a loading that records lines.
     void MakeTankLoads();
-    bool HasTankLoads() const { return CurrentLoads().GetSize() > 0; }
-    // One per compartment once a detail or group-tracking loading ran, else none: every
-    // compartment then holds nothing.
-    const CSmartPtrArray<CProductsInTank>& CurrentLoads() const { return m_loads.Read().current; }
+    bool HasTankLoads() const { return current.GetSize() > 0; }
 
     // Written only by InitUnloadedGroups, Save, Restore and CopyStateFrom: Restore relies on it.
     CInfoGruposProductosDescargados unloadedGroups;
     const CTrailer* attachedTrailer = nullptr; // a towed trailer coupled for the current vehicle
     std::vector<TGroupState> committed;        // after the last successful loading
+    // One per compartment once a detail or group-tracking loading ran, else none: every
+    // compartment then holds nothing. Each workspace keeps a state per fleet trailer and most
+    // never record lines.
+    CSmartPtrArray<CProductsInTank> current;
+    CSmartPtrArray<CProductsInTank> saved;
     const CTrailer* trailer = nullptr;
     std::vector<TGroupState> working; // while a loading runs
     std::vector<int> fixed;           // non-zero: the state never changes
@@ -58,14 +60,6 @@ class CTrailerGen
     float largestBoundedCapacity = 0;
 
   private:
-    // The compartments' lines now and as saved. Held apart: each workspace keeps a state per
-    // fleet trailer and most never record lines.
-    struct TTankLoads
-    {
-        CSmartPtrArray<CProductsInTank> current;
-        CSmartPtrArray<CProductsInTank> saved;
-    };
-    CKeptApart<TTankLoads> m_loads;
     // What Save keeps for Restore. The states matter only with trip-incompatibility tables.
     struct TSavedStart
     {

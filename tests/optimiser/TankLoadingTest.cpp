@@ -85,8 +85,8 @@ class TankLoadingTest : public ::testing::Test
     std::vector<float> TankVolumes() const
     {
         std::vector<float> volumes(static_cast<std::size_t>(m_state.GetTankCount()), 0.0f);
-        for (int i = 0; i < m_state.CurrentLoads().GetSize(); ++i)
-            for (const float volume : m_state.CurrentLoads()[i]->quantities)
+        for (int i = 0; i < m_state.current.GetSize(); ++i)
+            for (const float volume : m_state.current[i]->quantities)
                 volumes[static_cast<std::size_t>(i)] += volume;
         return volumes;
     }
@@ -193,7 +193,7 @@ TEST_F(TankLoadingTest, CompartmentCapacityCases)
         Trailer(c.tanks, c.overload);
         Lines(c.lines);
         EXPECT_EQ(Load(false, c.reduce), c.expected);
-        for (const CProductsInTank* tank : m_state.CurrentLoads())
+        for (const CProductsInTank* tank : m_state.current)
             EXPECT_EQ(tank->GetSize(), 0);
     }
 }
@@ -274,8 +274,8 @@ TEST_F(TankLoadingTest, ForbiddenContentMovesToAFreeCompartment)
         EXPECT_EQ(Load(true), c.expected);
         if (c.expected != TANKS_NO_FIT) {
             EXPECT_EQ(TankVolumes(), c.volumes);
-            ASSERT_EQ(m_state.CurrentLoads()[0]->GetSize(), 1);
-            EXPECT_EQ((*m_state.CurrentLoads()[0])[0]->volume, 800);
+            ASSERT_EQ(m_state.current[0]->GetSize(), 1);
+            EXPECT_EQ((*m_state.current[0])[0]->volume, 800);
             // The receiving compartment is fixed and keeps its state.
             EXPECT_EQ(m_state.committed[1], (TGroupState{3}));
         }
@@ -463,7 +463,7 @@ TEST_F(TankLoadingTest, AStateWithoutLinesActsAsEmptyCompartments)
     unrecorded.Init(m_trailer);
     m_state.CopyStateFrom(unrecorded);
     EXPECT_EQ(TankVolumes(), (std::vector<float>{0, 0}));
-    for (const CProductsInTank* tank : m_state.CurrentLoads())
+    for (const CProductsInTank* tank : m_state.current)
         EXPECT_EQ(tank->tankPosition, -1);
 }
 
