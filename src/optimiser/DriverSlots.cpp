@@ -87,13 +87,14 @@ int SlotBaseNodeOf(int row)
 
 TSweeperCrew& CrewOf(TEstructurasOptimizacionTrevantor& workspace, const CTruckTrips& trips)
 {
-    return workspace.RunOf(trips).crew;
+    return workspace.RunOf(trips).crew.Edit();
 }
 
 void ResetSweeperCrews(TEstructurasOptimizacionTrevantor& workspace)
 {
     for (TVehicleRun& run : workspace.vehicleRuns)
-        run.crew.Clear();
+        if (TSweeperCrew* crew = run.crew.Held())
+            crew->Clear();
     workspace.crewCandidates.clear();
     const CDrivers& drivers = Resources().drivers;
     for (int i = 0; i < drivers.GetSize(); ++i) {

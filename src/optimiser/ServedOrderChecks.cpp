@@ -260,23 +260,24 @@ void DelayServedMinutes(TCheckScope& scope, const COrder& order, int32_t from, i
 {
     if (delay == 0 || !ServedMinutesMove(order))
         return;
-    for (int32_t& minute : scope.trip.servedMinutes)
-        if (minute >= from)
-            minute += delay;
+    if (TServedRelations* relations = scope.trip.served.Held())
+        for (int32_t& minute : relations->minutes)
+            if (minute >= from)
+                minute += delay;
 }
 
 void BlockServedRelationsAfterWait(TCheckScope& scope, const COrder& order, int32_t wait)
 {
     if (wait == 0 || !ServedMinutesMove(order))
         return;
-    const TTripAdmission& trip = scope.trip;
+    const TServedRelations& relations = scope.trip.served.Read();
     const bool samePiece = scope.problem.rules.samePieceSameMinute;
     std::vector<int32_t>& recorded = scope.workspace.ordersData.recordedMinutes;
-    for (std::size_t i = 0; i < trip.servedOrders.size(); ++i) {
-        const COrder* served = ServedOrderAt(trip.servedOrders[i]);
+    for (std::size_t i = 0; i < relations.orders.size(); ++i) {
+        const COrder* served = ServedOrderAt(relations.orders[i]);
         if (!served)
             continue;
-        const int32_t minute = trip.servedMinutes[i] + wait;
+        const int32_t minute = relations.minutes[i] + wait;
         if (COrderData* group = RelationGroupOf(scope, *served);
             group && !Obligatory(served->plan.sameVehicleType))
             BlockAroundService(scope, *served, *group, minute);

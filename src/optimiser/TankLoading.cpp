@@ -478,8 +478,10 @@ void CTrailerGen::Init(const CTrailer& bound)
     for (CSmartPtrArray<CProductsInTank>* loads : {&current, &saved})
         if (loads->GetSize() > 0)
             loads->RemoveAt(0, loads->GetSize());
-    m_savedCommitted.clear();
-    m_savedWorking.clear();
+    if (TSavedStart* start = m_saved.Held()) {
+        start->committed.clear();
+        start->working.clear();
+    }
     m_hasSaved = false;
     leadTried.clear();
     leadLoadLimit = std::numeric_limits<float>::max();
@@ -504,31 +506,33 @@ void CTrailerGen::InitUnloadedGroups(const CTrailer& bound)
 void CTrailerGen::Save(bool detail)
 {
     const bool table = TripsIncompatibilitiesLoaded();
+    TSavedStart& start = m_saved.Edit();
     if (table) {
-        m_savedCommitted = committed;
-        m_savedWorking = working;
+        start.committed = committed;
+        start.working = working;
         m_hasSaved = true;
     }
     if (table || detail)
         for (int i = 0; i < current.GetSize() && i < saved.GetSize(); ++i)
             CopyTank(*saved[i], *current[i]);
-    m_savedUnloadedGroups = unloadedGroups;
+    start.unloadedGroups = unloadedGroups;
     m_unloadedGroupsSaved = true;
 }
 
 void CTrailerGen::Restore(bool detail)
 {
     const bool table = TripsIncompatibilitiesLoaded();
+    const TSavedStart& start = m_saved.Read();
     if (table && m_hasSaved) {
-        committed = m_savedCommitted;
-        working = m_savedWorking;
+        committed = start.committed;
+        working = start.working;
     }
     if (table || detail)
         for (int i = 0; i < current.GetSize() && i < saved.GetSize(); ++i)
             CopyTank(*current[i], *saved[i]);
     // The evaluations only read the groups: once equal to the saved ones they stay so.
     if (!m_unloadedGroupsSaved) {
-        unloadedGroups = m_savedUnloadedGroups;
+        unloadedGroups = start.unloadedGroups;
         m_unloadedGroupsSaved = true;
     }
 }
@@ -549,9 +553,7 @@ void CTrailerGen::CopyStateFrom(const CTrailerGen& from)
     leadTried = from.leadTried;
     leadLoadLimit = from.leadLoadLimit;
     largestBoundedCapacity = from.largestBoundedCapacity;
-    m_savedCommitted = from.m_savedCommitted;
-    m_savedWorking = from.m_savedWorking;
-    m_savedUnloadedGroups = from.m_savedUnloadedGroups;
+    m_saved = from.m_saved;
     m_unloadedGroupsSaved = from.m_unloadedGroupsSaved;
     m_hasSaved = from.m_hasSaved;
 }

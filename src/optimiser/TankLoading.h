@@ -1,6 +1,7 @@
 #pragma once
 
 #include "containers/SmartArray.h"
+#include "model/HeldApart.h"
 #include "model/OrderLine.h"
 #include "model/Tanks.h"
 
@@ -59,14 +60,19 @@ class CTrailerGen
     float largestBoundedCapacity = 0;
 
   private:
-    // The saved copies live here rather than on the shared trailer: each workspace restores
-    // its own starting point.
-    std::vector<TGroupState> m_savedCommitted;
-    std::vector<TGroupState> m_savedWorking;
-    CInfoGruposProductosDescargados m_savedUnloadedGroups;
-    // unloadedGroups equals m_savedUnloadedGroups: Restore need not copy them.
+    // What Save keeps for Restore. The states matter only with trip-incompatibility tables.
+    struct TSavedStart
+    {
+        std::vector<TGroupState> committed;
+        std::vector<TGroupState> working;
+        CInfoGruposProductosDescargados unloadedGroups;
+    };
+    // Per workspace rather than on the shared trailer: each workspace restores its own starting
+    // point. Held apart: few runs ever save, and each workspace has a state per fleet trailer.
+    CKeptApart<TSavedStart> m_saved;
+    // unloadedGroups equals the saved ones: Restore need not copy them.
     bool m_unloadedGroupsSaved = false;
-    bool m_hasSaved = false;
+    bool m_hasSaved = false; // the saved states are the last Save's with tables
 };
 
 // Loading results: the lines do not fit, fit, or fit only without the lead-compartment

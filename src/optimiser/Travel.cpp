@@ -313,7 +313,7 @@ void StartDay(TCheckScope& scope)
         truck->lastUserRow = -1;
     ResetDayState(day, trips.loadState.currentTime);
     // Products that may not meet within a day may meet again on a new one.
-    scope.trip.dayLines.Clear();
+    scope.trip.ClearDayLines();
     // The day begins with its first trip.
     day.dayStart = kUnsetTime;
 }
@@ -388,7 +388,7 @@ int SleepUntilDay(TCheckScope& scope, IDecodingSteps& steps, int dayNumber, TSle
     }
     ResetDayState(day, state.currentTime);
     // Products that may not meet within a day may meet again after the night.
-    scope.trip.dayLines.Clear();
+    scope.trip.ClearDayLines();
     // The journey goes on the next morning: the new day starts at the wake-up.
     day.dayStart = state.currentTime;
     day.kmAtDayStart = state.totalKm;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KLV/Utils.h"
+#include "model/HeldApart.h"
 #include "model/OrderLine.h"
 #include "optimiser/TravelMinutes.h"
 
@@ -22,14 +23,23 @@ struct TPendingWarning
 {
     uint32_t flags = 0;
     int32_t reason = 0;
-    std::string text;
+    CKeptApart<std::string> text;
 
     void Clear()
     {
         flags = 0;
         reason = 0;
-        text.clear();
+        text.Empty();
     }
+};
+
+// With relations kept apart at their places ("RelacionadosNoCoincidentesEnCliente" 2 to 5): the
+// orders a vehicle served in the evaluation and the minute of each, which moves with a later
+// departure.
+struct TServedRelations
+{
+    std::vector<int32_t> orders;
+    std::vector<int32_t> minutes;
 };
 
 // The plain values of a trip's admission record, set back in one assignment.
@@ -68,27 +78,25 @@ struct TTripAdmissionFigures
     float carried[3] = {0, 0, 0};            // quantity, volume and surface of the orders served
 };
 
-// What the admission checks know of a vehicle's current trip. One per home pair row in the
+// What the admission checks know of a vehicle's current trip. One per home pair row in every
 // workspace; a new trip starts it over without freeing its lists, so steady decoding allocates
-// nothing. The vehicle's warnings and its day's lines outlive the trip.
+// nothing. The vehicle's warnings and its day's lines outlive the trip. What only some rules or
+// a detail evaluation use is held apart: most vehicles of most workspaces never make it.
 struct TTripAdmission : TTripAdmissionFigures
 {
     std::vector<uint8_t> specialCodeOnBoard; // by special code index
     std::vector<int32_t> sequenceValues;     // per sequence group: the largest magnitude served
     std::vector<int32_t> orders;             // served in the trip, in order
-    CTruckOrderLines dayLines;               // the lines served in the vehicle's day
-    // With relations kept apart at their places ("RelacionadosNoCoincidentesEnCliente" 2 to 5):
-    // the orders the vehicle served in the evaluation and the minute of each, which moves with
-    // a later departure.
-    std::vector<int32_t> servedOrders;
-    std::vector<int32_t> servedMinutes;
+    // The lines served in the vehicle's day, with incompatibilities checked per day.
+    CKeptApart<CTruckOrderLines> dayLines;
+    CKeptApart<TServedRelations> served;
     // By last-trip group: loaded in an earlier trip (or in the tanks before the first one).
-    std::vector<uint8_t> lastTripLoaded;
-    bool lastTripLoadedKnown = false; // filled from the trailer's tanks once per evaluation
+    CKeptApart<std::vector<uint8_t>> lastTripLoaded;
+    CKeptApart<std::string> vehicleText; // the vehicle's warning text, detail only
+    TPendingWarning pending;
     uint32_t vehicleFlags = 0;
     int32_t vehicleState = 0;
-    std::string vehicleText; // the vehicle's warning text, detail only
-    TPendingWarning pending;
+    bool lastTripLoadedKnown = false; // filled from the trailer's tanks once per evaluation
 
     TTripAdmission() = default;
     TTripAdmission(const TTripAdmission&) = default;
@@ -104,16 +112,15 @@ struct TTripAdmission : TTripAdmissionFigures
         AssignList(sequenceValues, other.sequenceValues);
         AssignList(orders, other.orders);
         dayLines = other.dayLines;
-        AssignList(servedOrders, other.servedOrders);
-        AssignList(servedMinutes, other.servedMinutes);
-        AssignList(lastTripLoaded, other.lastTripLoaded);
-        lastTripLoadedKnown = other.lastTripLoadedKnown;
-        vehicleFlags = other.vehicleFlags;
-        vehicleState = other.vehicleState;
-        AssignList(vehicleText, other.vehicleText);
+        served = other.served;
+        lastTripLoaded = other.lastTripLoaded;
+        vehicleText = other.vehicleText;
         pending.flags = other.pending.flags;
         pending.reason = other.pending.reason;
-        AssignList(pending.text, other.pending.text);
+        pending.text = other.pending.text;
+        vehicleFlags = other.vehicleFlags;
+        vehicleState = other.vehicleState;
+        lastTripLoadedKnown = other.lastTripLoadedKnown;
         return *this;
     }
 
@@ -129,14 +136,19 @@ struct TTripAdmission : TTripAdmissionFigures
     void Reset(std::size_t specialCodes, std::size_t sequenceGroups)
     {
         StartTrip(specialCodes, sequenceGroups);
-        dayLines.Clear();
-        servedOrders.clear();
-        servedMinutes.clear();
+        ClearDayLines();
+        served.Empty();
         lastTripLoadedKnown = false;
         vehicleFlags = 0;
         vehicleState = 0;
-        vehicleText.clear();
+        vehicleText.Empty();
         pending.Clear();
+    }
+    // A new day: products that may not meet within a day may meet again.
+    void ClearDayLines()
+    {
+        if (CTruckOrderLines* lines = dayLines.Held())
+            lines->Clear();
     }
 
   private:

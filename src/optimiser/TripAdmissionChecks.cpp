@@ -114,8 +114,9 @@ void WarnVehicle(TCheckScope& scope, const std::string& text, int state)
         scope.trip.vehicleState = state;
     AddPendingWarning(scope, text, kWarningRule, 0);
     if (scope.detail) {
-        scope.trip.vehicleText += text;
-        scope.trip.vehicleText += "\r\n";
+        std::string& vehicleText = scope.trip.vehicleText.Edit();
+        vehicleText += text;
+        vehicleText += "\r\n";
     }
 }
 
@@ -504,12 +505,13 @@ int LastTripHits(TCheckScope& scope, const Lines& lines, const TLastTripCheck& h
         return 0;
     TTripAdmission& trip = scope.trip;
     const auto groups = static_cast<std::size_t>(std::max(rules.GetGroupCount(), 0));
+    std::vector<uint8_t>& loaded = trip.lastTripLoaded.Edit();
     if (!trip.lastTripLoadedKnown) {
-        trip.lastTripLoaded.assign(groups, 0);
+        loaded.assign(groups, 0);
         if (trailer)
             for (int group : trailer->tankLastTripGroups)
                 if (group >= 0 && static_cast<std::size_t>(group) < groups)
-                    trip.lastTripLoaded[static_cast<std::size_t>(group)] = 1;
+                    loaded[static_cast<std::size_t>(group)] = 1;
         trip.lastTripLoadedKnown = true;
     }
     const CDistinctTexts& names = ModelContext().lastTripGroups;
@@ -521,8 +523,8 @@ int LastTripHits(TCheckScope& scope, const Lines& lines, const TLastTripCheck& h
         const int after = line ? line->lastTripGroupIndex : -1;
         if (after < 0)
             continue;
-        for (std::size_t before = 0; before < trip.lastTripLoaded.size(); ++before) {
-            if (!trip.lastTripLoaded[before])
+        for (std::size_t before = 0; before < loaded.size(); ++before) {
+            if (!loaded[before])
                 continue;
             const TIncompatibility* rule = rules.Find(static_cast<int>(before), after);
             if (!rule)
@@ -548,8 +550,8 @@ int LastTripHits(TCheckScope& scope, const Lines& lines, const TLastTripCheck& h
     if (how.markLoaded)
         for (const COrderLine* line : lines)
             if (line && line->lastTripGroupIndex >= 0 &&
-                static_cast<std::size_t>(line->lastTripGroupIndex) < trip.lastTripLoaded.size())
-                trip.lastTripLoaded[static_cast<std::size_t>(line->lastTripGroupIndex)] = 1;
+                static_cast<std::size_t>(line->lastTripGroupIndex) < loaded.size())
+                loaded[static_cast<std::size_t>(line->lastTripGroupIndex)] = 1;
     return hits;
 }
 
@@ -701,8 +703,9 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
     trip.lastOrder = index;
     trip.orders.push_back(index);
     if (const int rule = scope.problem.rules.relatedOrdersRule; rule >= 2 && rule <= 5) {
-        trip.servedOrders.push_back(index);
-        trip.servedMinutes.push_back(scope.trips.loadState.currentTime);
+        TServedRelations& served = trip.served.Edit();
+        served.orders.push_back(index);
+        served.minutes.push_back(scope.trips.loadState.currentTime);
     }
 
     const TLocationData& customer = order.customer.location;
@@ -748,7 +751,7 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
         std::min(trip.smallestMaxFirstLast, picture.maximumMinutesFirstToLast);
     if (scope.problem.rules.incompatibilitiesPerDay && trip.loadedForDay != &order)
         for (const COrderLine* line : order.lines)
-            trip.dayLines.AddLine(line, line->volume);
+            trip.dayLines.Edit().AddLine(line, line->volume);
 }
 
 // ---- The decoding's side ------------------------------------------------------------------------
@@ -814,20 +817,22 @@ bool AdmissionRefuses(TCheckScope& scope, const COrder& order)
     const std::size_t journalMark = journal ? journal->Size() : 0;
     const uint32_t vehicleFlags = admission.vehicleFlags;
     const int32_t vehicleState = admission.vehicleState;
-    const std::size_t vehicleText = admission.vehicleText.size();
+    const std::size_t vehicleText = admission.vehicleText.Read().size();
     const uint32_t pendingFlags = admission.pending.flags;
     const int32_t pendingReason = admission.pending.reason;
-    const std::size_t pendingText = admission.pending.text.size();
+    const std::size_t pendingText = admission.pending.text.Read().size();
     const bool refuses = CanJoinTrip(scope, order) != 0;
     scope.workspace.costTotals = totals;
     if (journal)
         journal->Rewind(journalMark);
     admission.vehicleFlags = vehicleFlags;
     admission.vehicleState = vehicleState;
-    admission.vehicleText.resize(vehicleText);
+    if (std::string* text = admission.vehicleText.Held())
+        text->resize(vehicleText);
     admission.pending.flags = pendingFlags;
     admission.pending.reason = pendingReason;
-    admission.pending.text.resize(pendingText);
+    if (std::string* text = admission.pending.text.Held())
+        text->resize(pendingText);
     return refuses;
 }
 
@@ -865,13 +870,14 @@ void RecordAdmission(TCheckScope& scope, const COrder& order, ETripOpened opened
     if (opened == ETripOpened::Yes)
         CheckWarehouseMinimumLoad(scope, PictureOf(scope, order).warehouseIndex);
     const TPendingWarning& pending = admission.pending;
-    if (scope.detail && (pending.flags != 0 || pending.reason != 0 || !pending.text.empty()))
+    const std::string& pendingText = pending.text.Read();
+    if (scope.detail && (pending.flags != 0 || pending.reason != 0 || !pendingText.empty()))
         if (CTrip* trip = scope.trips.GetLastTrip())
             if (CStopPoint* stop = trip->GetLastStopPoint()) {
                 stop->validFlags |= static_cast<int32_t>(pending.flags);
                 if (pending.reason != 0)
                     stop->reason = pending.reason;
-                stop->messages += pending.text;
+                stop->messages += pendingText;
             }
     admission.pending.Clear();
 }

@@ -226,8 +226,9 @@ void AddPendingWarning(TCheckScope& scope, const std::string& text, uint32_t fla
     if (reason != 0)
         pending.reason = reason;
     if (scope.detail) {
-        pending.text += text;
-        pending.text += "\r\n";
+        std::string& pendingText = pending.text.Edit();
+        pendingText += text;
+        pendingText += "\r\n";
     }
 }
 
@@ -777,7 +778,7 @@ bool CheckProductos(TCheckScope& scope, const COrder& order)
     bool found = false;
     const std::vector<int32_t>& columns = scope.workspace.productGroupColumns;
     if (rules.incompatibilitiesPerDay)
-        found = LinesShareIncompatibleGroup(scope.trip.dayLines, order, columns);
+        found = LinesShareIncompatibleGroup(scope.trip.dayLines.Read(), order, columns);
     else
         found = LinesShareIncompatibleGroup(state.onBoardLines, order, columns) ||
                 (rules.deliveryProblem == EDeliveryProblem::MixedLoads &&

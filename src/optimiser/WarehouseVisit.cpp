@@ -290,7 +290,7 @@ void LoadOrderOnBoard(TCheckScope& scope, const COrder& order)
         state.onBoardLines.LoadOrderLinesIntoTanks(order.lines, mixBulk);
         // What the day loads is what may not meet within the day.
         if (rules.incompatibilitiesPerDay) {
-            scope.trip.dayLines.LoadOrderLinesIntoTanks(order.lines, mixBulk);
+            scope.trip.dayLines.Edit().LoadOrderLinesIntoTanks(order.lines, mixBulk);
             scope.trip.loadedForDay = &order;
         }
     }

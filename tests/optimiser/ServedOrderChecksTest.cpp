@@ -629,8 +629,7 @@ TEST(ServedOrderChecksTest, AWaitAtTheWarehouseBlocksTheServedOrdersSlotsAgain)
         std::vector<int32_t>& recorded = gene.Workspace().ordersData.recordedMinutes;
         recorded.assign(1, kUnsetTime);
         TVehicleBench vehicle(gene.Workspace(), pair.row);
-        vehicle.trip.servedOrders = {pair.b};
-        vehicle.trip.servedMinutes = {600};
+        vehicle.trip.served.Edit() = {{pair.b}, {600}};
         BlockServedRelationsAfterWait(vehicle.scope, OrderAt(pair.a), 60);
         const int slot = (660 + 1440) / 5;
         EXPECT_EQ(group.slots.GetBit(slot, 0) != 0, c.blocked);
@@ -657,10 +656,9 @@ TEST(ServedOrderChecksTest, ALaterDepartureMovesTheServedMinutes)
         RebuildPlanningProblem();
         CTrevantorGen gene;
         TVehicleBench vehicle(gene.Workspace(), pair.row);
-        vehicle.trip.servedOrders = {pair.a, pair.a};
-        vehicle.trip.servedMinutes = {500, 700};
+        vehicle.trip.served.Edit() = {{pair.a, pair.a}, {500, 700}};
         DelayServedMinutes(vehicle.scope, OrderAt(pair.b), 600, 30);
-        EXPECT_EQ(vehicle.trip.servedMinutes, c.expect);
+        EXPECT_EQ(vehicle.trip.served.Read().minutes, c.expect);
     }
 }
 

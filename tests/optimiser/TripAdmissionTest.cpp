@@ -257,8 +257,8 @@ TEST(TripAdmissionTest, ARefusalShowsItsReasonOnTheVehicleInDetail)
             EXPECT_NE(trip.vehicleFlags & kWarningRule, 0u);
             const std::string expected = c.text(question.orders);
             EXPECT_FALSE(expected.empty());
-            EXPECT_EQ(trip.vehicleText, detail ? expected + "\r\n" : std::string());
-            EXPECT_EQ(trip.pending.text, detail ? expected + "\r\n" : std::string());
+            EXPECT_EQ(trip.vehicleText.Read(), detail ? expected + "\r\n" : std::string());
+            EXPECT_EQ(trip.pending.text.Read(), detail ? expected + "\r\n" : std::string());
         }
 }
 
@@ -296,8 +296,8 @@ TEST(TripAdmissionTest, ARefusalsWarningsAfterTheDecisionAndTheQuery)
             },
             true);
         TTripAdmission& trip = question.trip;
-        trip.pending.text = earlier;
-        trip.vehicleText = earlier;
+        trip.pending.text.Edit() = earlier;
+        trip.vehicleText.Edit() = earlier;
         const COrder& order = OrderAt(question.orders.back());
         TCheckScope& scope = *question.scope;
         switch (c.ask) {
@@ -313,10 +313,10 @@ TEST(TripAdmissionTest, ARefusalsWarningsAfterTheDecisionAndTheQuery)
         }
         const std::string refusal = Translate("WarningIncompatGruposViaje") + "\r\n";
         EXPECT_EQ(trip.vehicleFlags != 0, c.vehicleWarned);
-        EXPECT_EQ(trip.vehicleText, c.vehicleWarned ? earlier + refusal : earlier);
+        EXPECT_EQ(trip.vehicleText.Read(), c.vehicleWarned ? earlier + refusal : earlier);
         const std::string pending =
             c.ask == EAsk::Query ? earlier : (c.pendingKept ? earlier + refusal : std::string());
-        EXPECT_EQ(trip.pending.text, pending);
+        EXPECT_EQ(trip.pending.text.Read(), pending);
         EXPECT_EQ(trip.pending.flags, c.pendingKept ? kWarningRule : 0u);
     }
 }
@@ -459,10 +459,10 @@ TEST(TripAdmissionTest, LastTripIncompatibilities)
                                                                static_cast<double>(c.quantity))
                                              : TranslateFormat(c.key, "OIL", "MILK");
             EXPECT_FALSE(expected.empty());
-            EXPECT_EQ(trip.vehicleText, expected + "\r\n");
+            EXPECT_EQ(trip.vehicleText.Read(), expected + "\r\n");
             EXPECT_EQ(trip.vehicleState, 3);
         } else {
-            EXPECT_TRUE(trip.vehicleText.empty());
+            EXPECT_TRUE(trip.vehicleText.Read().empty());
         }
     }
 }
@@ -512,7 +512,7 @@ TEST(TripAdmissionTest, LastUnloadIncompatibilities)
         CTruckTrips& trips = workspace.Trips(row);
         TCheckScope scope{PlanningProblem(), workspace, trips, AdmissionOf(workspace, trips),
                           gene.Day(trips),   row,       true};
-        scope.trip.vehicleText.clear();
+        scope.trip.vehicleText.Empty();
         EXPECT_EQ(CheckLastUnloadIncompatibility(scope, OrderAt(order).lines), c.key ? 1 : 0);
         EXPECT_FLOAT_EQ(workspace.costTotals.Float(COST_BROKEN_RULES) - breaksBefore,
                         c.key ? 1.0f : 0.0f);
@@ -521,7 +521,7 @@ TEST(TripAdmissionTest, LastUnloadIncompatibilities)
                                              ? TranslateFormat(c.key, "OIL", "MILK", c.minimum,
                                                                static_cast<double>(c.quantity))
                                              : TranslateFormat(c.key, "OIL", "MILK");
-            EXPECT_EQ(scope.trip.vehicleText, expected + "\r\n");
+            EXPECT_EQ(scope.trip.vehicleText.Read(), expected + "\r\n");
         }
 
         // Served, the order meets the same rule: a broken rule in the evaluation's total.
@@ -575,4 +575,69 @@ TEST(TripAdmissionTest, AClosingTripNotesItsLoadStops)
             EXPECT_EQ(loads, 1);
             EXPECT_EQ(noted, notes ? 1 : 0);
         }
+}
+
+// The parts of a vehicle's admission only some rules or a detail evaluation use are held apart.
+// A copy is the copy's own; copying a vehicle without them onto one with them empties them in
+// place, their storage kept for the next evaluation, as a reset does.
+TEST(TripAdmissionTest, PartsHeldApartCopyAsValuesAndKeepTheirStorage)
+{
+    struct Part
+    {
+        const char* name;
+        std::size_t (*size)(const TTripAdmission&);
+        const void* (*held)(TTripAdmission&);
+    };
+    const Part parts[] = {
+        {"day lines",
+         [](const TTripAdmission& t) { return std::size_t(t.dayLines.Read().GetSize()); },
+         [](TTripAdmission& t) -> const void* { return t.dayLines.Held(); }},
+        {"served relations", [](const TTripAdmission& t) { return t.served.Read().minutes.size(); },
+         [](TTripAdmission& t) -> const void* { return t.served.Held(); }},
+        {"last trip groups", [](const TTripAdmission& t) { return t.lastTripLoaded.Read().size(); },
+         [](TTripAdmission& t) -> const void* { return t.lastTripLoaded.Held(); }},
+        {"vehicle text", [](const TTripAdmission& t) { return t.vehicleText.Read().size(); },
+         [](TTripAdmission& t) -> const void* { return t.vehicleText.Held(); }},
+        {"pending text", [](const TTripAdmission& t) { return t.pending.text.Read().size(); },
+         [](TTripAdmission& t) -> const void* { return t.pending.text.Held(); }},
+    };
+    COrderLine line;
+    TTripAdmission used;
+    used.dayLines.Edit().AddLine(&line, 2);
+    used.served.Edit() = {{3}, {600}};
+    used.lastTripLoaded.Edit() = {1};
+    used.vehicleText.Edit() = "v";
+    used.pending.text.Edit() = "p";
+    TTripAdmission copied = used;
+    TTripAdmission assigned;
+    assigned = used;
+    std::vector<const void*> storage;
+    for (const Part& part : parts)
+        storage.push_back(part.held(assigned));
+    // The source grows after the copies.
+    used.dayLines.Edit().AddLine(&line, 3);
+    used.served.Edit().minutes.push_back(700);
+    used.lastTripLoaded.Edit().push_back(1);
+    used.vehicleText.Edit() += "v";
+    used.pending.text.Edit() += "p";
+    const TTripAdmission fresh;
+    TTripAdmission reset = used;
+    reset.Reset(0, 0);
+    assigned = fresh;
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+        const Part& part = parts[i];
+        SCOPED_TRACE(part.name);
+        EXPECT_EQ(part.size(used), 2u);
+        EXPECT_EQ(part.size(copied), 1u);
+        EXPECT_EQ(part.size(assigned), 0u);
+        EXPECT_EQ(part.held(assigned), storage[i]);
+        EXPECT_EQ(part.size(fresh), 0u);
+    }
+    // A reset empties what the evaluation fills again; the last trip groups are filled anew once
+    // they are asked for.
+    EXPECT_EQ(reset.dayLines.Read().GetSize(), 0);
+    EXPECT_TRUE(reset.served.Read().minutes.empty());
+    EXPECT_TRUE(reset.vehicleText.Read().empty());
+    EXPECT_TRUE(reset.pending.text.Read().empty());
+    EXPECT_FALSE(reset.lastTripLoadedKnown);
 }

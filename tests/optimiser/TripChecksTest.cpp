@@ -153,7 +153,7 @@ TEST(TripChecksTest, SwitchesTurnTheChecksOff)
         const bool refused = c.check(bench.scope, OrderAt(order), OrderAt(last));
         EXPECT_EQ(refused, c.refused);
         EXPECT_EQ(bench.trip.pending.flags != 0, c.refused);
-        EXPECT_EQ(!bench.trip.pending.text.empty(), c.refused);
+        EXPECT_EQ(!bench.trip.pending.text.Read().empty(), c.refused);
         if (!c.refused) {
             EXPECT_EQ(bench.Total(COST_DETOUR_PENALTY), 0.0f);
         }
@@ -258,7 +258,7 @@ TEST(TripChecksTest, BackwardsTravelAgainstItsThreshold)
         if (c.detour >= 0) {
             EXPECT_NEAR(bench.Total(COST_DETOUR_PENALTY), c.detour, 1e-3f);
         }
-        EXPECT_EQ(bench.trip.pending.text.find("\r\n") != std::string::npos, c.refused);
+        EXPECT_EQ(bench.trip.pending.text.Read().find("\r\n") != std::string::npos, c.refused);
     }
 }
 
@@ -344,7 +344,7 @@ TEST(TripChecksTest, TripLegsAnswerAsTheChecksInTurn)
             bench.trip.smallestMaxFirstLast = c.spanLimit;
             const bool refused = check(bench.scope);
             return Answer{refused, bench.Total(COST_DETOUR_PENALTY), bench.trip.pending.flags,
-                          bench.trip.pending.text};
+                          bench.trip.pending.text.Read()};
         };
         const Answer together = answer(
             [&](TCheckScope& s) { return CheckTripLegs(s, &OrderAt(last), OrderAt(order)); });
@@ -398,7 +398,7 @@ TEST(TripChecksTest, SequenceGroupsKeepTheDaysOrder)
         EXPECT_EQ(CheckOrdenDiaLast(bench.scope, OrderAt(order)), c.refused);
         EXPECT_FLOAT_EQ(bench.Total(COST_BROKEN_RULES), c.broken);
         EXPECT_EQ(bench.trip.pending.reason, c.refused ? 7 : 0);
-        EXPECT_EQ(!bench.trip.pending.text.empty(), c.refused && c.detail);
+        EXPECT_EQ(!bench.trip.pending.text.Read().empty(), c.refused && c.detail);
     }
 }
 
@@ -436,7 +436,7 @@ TEST(TripChecksTest, IncompatibleProductsOnBoard)
         TCheckBench bench(row);
         bench.workspace.productGroupColumns = ProductGroupColumns();
         if (c.dayRecord)
-            bench.trip.dayLines.AddLine(onBoard, 1);
+            bench.trip.dayLines.Edit().AddLine(onBoard, 1);
         else
             bench.trips.loadState.onBoardLines.AddLine(onBoard, 1);
         EXPECT_EQ(CheckProductos(bench.scope, OrderAt(order)), c.refused);

@@ -221,13 +221,13 @@ TEST_F(WarehouseTest, TheLoadJoinsTheDaysLinesOnce)
     RebuildPlanningProblem();
     gene->Evaluate(1);
     CTruckTrips& trips = Trips();
-    const CTruckOrderLines& dayLines = AdmissionOf(gene->Workspace(), trips).dayLines;
-    EXPECT_EQ(dayLines.GetSize(), 1);
+    const TTripAdmission& admission = AdmissionOf(gene->Workspace(), trips);
+    EXPECT_EQ(admission.dayLines.Read().GetSize(), 1);
     TCheckScope scope = gene->RuleScope(trips, row);
     StartDay(scope);
-    ASSERT_EQ(dayLines.GetSize(), 0);
+    ASSERT_EQ(admission.dayLines.Read().GetSize(), 0);
     ASSERT_GE(GoAndLoad(trips, OrderAt(order)), 0);
-    EXPECT_EQ(dayLines.GetSize(), 1);
+    EXPECT_EQ(admission.dayLines.Read().GetSize(), 1);
 }
 
 TEST_F(WarehouseTest, TheNewTripDecision)
