@@ -500,7 +500,8 @@ void CTrailerGen::MakeTankLoads()
 void CTrailerGen::InitUnloadedGroups(const CTrailer& bound)
 {
     unloadedGroups.Init(bound);
-    m_unloadedGroupsSaved = false;
+    // The trailer's own record is where every evaluation starts until a Save says otherwise.
+    m_unloadedGroupsSaved = true;
 }
 
 void CTrailerGen::Save(bool detail)

@@ -31,7 +31,7 @@ class CTrailerGen
     // evaluation (detail true) also keeps the compartments' lines without group tracking.
     void Save(bool detail);
     void Restore(bool detail);
-    // The groups the trailer's hoses start from; the next Restore brings back the saved ones.
+    // The groups the trailer's hoses start from: Restore keeps them until a Save.
     void InitUnloadedGroups(const CTrailer& trailer);
     // Every state and load of another workspace's state of the same trailer.
     void CopyStateFrom(const CTrailerGen& from);
@@ -70,7 +70,7 @@ class CTrailerGen
     // Per workspace rather than on the shared trailer: each workspace restores its own starting
     // point. Held apart: few runs ever save, and each workspace has a state per fleet trailer.
     CKeptApart<TSavedStart> m_saved;
-    // unloadedGroups equals the saved ones: Restore need not copy them.
+    // unloadedGroups are the starting ones (initialised or saved): Restore need not copy them.
     bool m_unloadedGroupsSaved = false;
     bool m_hasSaved = false; // the saved states are the last Save's with tables
 };

@@ -117,10 +117,9 @@ TEST(PlanStateTest, LoadingTakesEveryVehicleListFromTheBaseline)
     EXPECT_EQ(state.secondOnBoardLines.Read().volumes.GetSize(), 0);
 }
 
-// A cost-only load brings each trailer's saved hose groups back (none saved: empty hoses) the
-// first time, and again after a copied decoding brings a trailer state's own; in between the
-// groups stay saved and a load leaves them as they are.
-TEST(PlanStateTest, LoadingRestoresTheTrailersHoseGroupsUntilTheyAreSaved)
+// A cost-only load keeps each trailer's starting hose groups, the first time, once they are
+// saved, and after a copied decoding brings a trailer state's own.
+TEST(PlanStateTest, LoadingKeepsTheTrailersStartingHoseGroups)
 {
     COptimiserFixture fixture;
     fixture.BuildRandom(8, 3);
@@ -135,14 +134,14 @@ TEST(PlanStateTest, LoadingRestoresTheTrailersHoseGroupsUntilTheyAreSaved)
     ASSERT_EQ(state.unloadedGroups.hoseGroups, started);
 
     workspace.LoadPlanState(1);
-    EXPECT_TRUE(state.unloadedGroups.hoseGroups.empty()) << "the first load";
+    EXPECT_EQ(state.unloadedGroups.hoseGroups, started) << "the first load";
     workspace.LoadPlanState(1);
-    EXPECT_TRUE(state.unloadedGroups.hoseGroups.empty()) << "a load with the groups saved";
+    EXPECT_EQ(state.unloadedGroups.hoseGroups, started) << "a load with the groups saved";
 
     ASSERT_TRUE(workspace.CopyDecodingState(source.Workspace()));
-    ASSERT_EQ(state.unloadedGroups.hoseGroups, started) << "the source's groups, not saved";
+    ASSERT_EQ(state.unloadedGroups.hoseGroups, started) << "the source's groups";
     workspace.LoadPlanState(1);
-    EXPECT_TRUE(state.unloadedGroups.hoseGroups.empty()) << "the load after a copy";
+    EXPECT_EQ(state.unloadedGroups.hoseGroups, started) << "the load after a copy";
 }
 
 // A decoding that reads the drivers' records (days off, the sweepers' crews) or keeps them for

@@ -373,17 +373,17 @@ TEST_F(TankLoadingTest, SaveAndRestoreBringBackLoadsAndStates)
     EXPECT_EQ(m_state.committed[0], (TGroupState{6}));
 }
 
-TEST_F(TankLoadingTest, RestoreBringsBackTheSavedHoseGroupsAfterEveryNewStart)
+TEST_F(TankLoadingTest, RestoreBringsBackTheStartingHoseGroups)
 {
     Trailer({{1000}, {2000}});
     m_trailer.hoseCount = 2;
     const std::vector<int> started = {-1, -1};
-    // Nothing saved yet: a restore empties the hoses, however often they start again.
+    // Nothing saved: the initialised groups are the start, however often they start again.
     for (int round = 0; round < 2; ++round) {
         m_state.InitUnloadedGroups(m_trailer);
         ASSERT_EQ(m_state.unloadedGroups.hoseGroups, started);
         m_state.Restore(false);
-        EXPECT_TRUE(m_state.unloadedGroups.hoseGroups.empty()) << "round " << round;
+        EXPECT_EQ(m_state.unloadedGroups.hoseGroups, started) << "round " << round;
     }
     m_state.InitUnloadedGroups(m_trailer);
     m_state.Save(false);
@@ -391,13 +391,14 @@ TEST_F(TankLoadingTest, RestoreBringsBackTheSavedHoseGroupsAfterEveryNewStart)
     m_state.Restore(false);
     EXPECT_EQ(m_state.unloadedGroups.hoseGroups, started);
 
-    // A copy restores as its source would: this one has nothing saved.
+    // A copy restores as its source would: this one started from three hoses, nothing saved.
+    m_trailer.hoseCount = 3;
     CTrailerGen fresh;
     fresh.Init(m_trailer);
     fresh.InitUnloadedGroups(m_trailer);
     m_state.CopyStateFrom(fresh);
     m_state.Restore(false);
-    EXPECT_TRUE(m_state.unloadedGroups.hoseGroups.empty());
+    EXPECT_EQ(m_state.unloadedGroups.hoseGroups, (std::vector<int>{-1, -1, -1}));
 }
 
 TEST_F(TankLoadingTest, AnOverloadIsChargedAndTheTanksCopiedIntoTheTrip)

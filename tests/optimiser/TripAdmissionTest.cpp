@@ -467,8 +467,9 @@ TEST(TripAdmissionTest, LastTripIncompatibilities)
     }
 }
 
-// The trailer's one hose last unloaded OIL; MILK after OIL needs 500. The served order's lines
-// are tested when it is served, each hit counting a broken rule; a free hose takes anything.
+// The trailer's one hose last unloaded OIL, as its record says; MILK after OIL needs 500. The
+// served order's lines are tested when it is served, each hit counting a broken rule, in the
+// detail pass as in a cost-only evaluation; a free hose takes anything.
 TEST(TripAdmissionTest, LastUnloadIncompatibilities)
 {
     struct Case
@@ -476,14 +477,18 @@ TEST(TripAdmissionTest, LastUnloadIncompatibilities)
         double minimum;
         float quantity;
         bool hoseFree;
+        int mode;
         const char* key; // expected in the vehicle's text; null for no hit
     };
-    const Case cases[] = {{500, 400, false, "IncompatUltimaDescargaMinCarga"},
-                          {500, 600, false, nullptr},
-                          {0, 600, false, "IncompatUltimaDescargaNoMin"},
-                          {500, 400, true, nullptr}};
+    const Case cases[] = {{500, 400, false, 1, "IncompatUltimaDescargaMinCarga"},
+                          {500, 400, false, 0, "IncompatUltimaDescargaMinCarga"},
+                          {500, 600, false, 1, nullptr},
+                          {0, 600, false, 1, "IncompatUltimaDescargaNoMin"},
+                          {0, 600, false, 0, "IncompatUltimaDescargaNoMin"},
+                          {500, 400, true, 1, nullptr}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.minimum << " " << c.quantity << " " << c.hoseFree);
+        SCOPED_TRACE(testing::Message()
+                     << c.minimum << " " << c.quantity << " " << c.hoseFree << " mode " << c.mode);
         COptimiserFixture fixture;
         const int row = fixture.AddPair();
         const int order = fixture.AddOrder(10, 0, row);
@@ -496,6 +501,7 @@ TEST(TripAdmissionTest, LastUnloadIncompatibilities)
         CTrailer& trailer = *Resources().pairs[row]->GetTrailer();
         trailer.resourceType = 1;
         trailer.hoseCount = 1;
+        trailer.tankLastUnloadGroups.Add(c.hoseFree ? -1 : before);
         auto line = std::make_unique<COrderLine>();
         line->lastUnloadGroupIndex = after;
         line->quantity = c.quantity;
@@ -504,11 +510,9 @@ TEST(TripAdmissionTest, LastUnloadIncompatibilities)
 
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
-        gene.Evaluate(1);
+        gene.Evaluate(c.mode);
         TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
         const float breaksBefore = workspace.costTotals.Float(COST_BROKEN_RULES);
-        workspace.TrailerStateOf(&trailer)->unloadedGroups.hoseAssignment = {c.hoseFree ? -1
-                                                                                        : before};
         CTruckTrips& trips = workspace.Trips(row);
         TCheckScope scope{PlanningProblem(), workspace, trips, AdmissionOf(workspace, trips),
                           gene.Day(trips),   row,       true};
@@ -525,8 +529,7 @@ TEST(TripAdmissionTest, LastUnloadIncompatibilities)
         }
 
         // Served, the order meets the same rule: a broken rule in the evaluation's total.
-        workspace.TrailerStateOf(&trailer)->Save(true);
-        gene.Evaluate(1);
+        gene.Evaluate(c.mode);
         EXPECT_FLOAT_EQ(workspace.costTotals.Float(COST_BROKEN_RULES), c.key ? 1.0f : 0.0f);
     }
 }
