@@ -630,16 +630,12 @@ std::vector<std::pair<int, int>> PlacedOrders(TInsertionGenes& genes)
 
 // Each order's nearest orders by km, nearest first, ties by order index: a fixed count of them,
 // or every order with a km from it where that is fewer. The km are read through the matrices'
-// cells where they show them, as the decoding reads its legs.
+// cells where they show them, as the decoding reads its legs. The lists hold the orders alone,
+// in the items' 16 bits, and their km are read again where needed: lists of some 4k orders per
+// order were the largest part of the insertion's state.
 class CNearOrders
 {
   public:
-    struct TEntry
-    {
-        float km = 0;
-        int order = -1;
-    };
-
     CNearOrders(const TInsertionGenes& genes, int perOrder) : m_perOrder(perOrder)
     {
         m_distances = ModelContext().distances;
@@ -662,7 +658,7 @@ class CNearOrders
     }
 
     int PerOrder() const { return m_perOrder; }
-    std::span<const TEntry> Of(int order) const
+    std::span<const unsigned short> Of(int order) const
     {
         return {m_entries.data() + static_cast<std::size_t>(order) * PerOrderSize(),
                 static_cast<std::size_t>(m_counts[static_cast<std::size_t>(order)])};
@@ -681,8 +677,21 @@ class CNearOrders
         int minutes = 0;
         return m_distances && m_distances->GetKmAndMinutes(from, to, km, minutes);
     }
+    // The km of a listed order's node from the node of the order whose list it is in.
+    float ListedKm(int from, int to) const
+    {
+        float km = 0;
+        Km(from, to, km);
+        return km;
+    }
 
   private:
+    struct TEntry
+    {
+        float km = 0;
+        int order = -1;
+    };
+
     std::size_t PerOrderSize() const { return static_cast<std::size_t>(m_perOrder); }
 
     void List(const std::vector<int>& nodes, int order, std::vector<TEntry>& near)
@@ -701,9 +710,11 @@ class CNearOrders
         std::nth_element(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(kept), near.end(),
                          closer);
         std::sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(kept), closer);
-        std::copy_n(near.begin(), kept,
-                    m_entries.begin() + static_cast<std::ptrdiff_t>(
-                                            static_cast<std::size_t>(order) * PerOrderSize()));
+        std::transform(
+            near.begin(), near.begin() + static_cast<std::ptrdiff_t>(kept),
+            m_entries.begin() +
+                static_cast<std::ptrdiff_t>(static_cast<std::size_t>(order) * PerOrderSize()),
+            [](const TEntry& entry) { return static_cast<unsigned short>(entry.order); });
         m_counts[static_cast<std::size_t>(order)] = static_cast<int>(kept);
         m_whole[static_cast<std::size_t>(order)] = kept == near.size() ? 1 : 0;
     }
@@ -712,7 +723,7 @@ class CNearOrders
     TLegView m_view;
     bool m_viewed = false;
     int m_perOrder;
-    std::vector<TEntry> m_entries; // m_perOrder per order
+    std::vector<unsigned short> m_entries; // m_perOrder order indexes per order
     std::vector<int> m_counts;
     std::vector<char> m_whole;
 };
@@ -743,14 +754,19 @@ std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, CPlaced
                         node == genes.orderNodes[static_cast<std::size_t>(order)];
     bool settled = listed && near.Whole(order);
     if (listed)
-        for (const CNearOrders::TEntry& entry : near.Of(order)) {
+        for (const unsigned short other : near.Of(order)) {
+            const bool full = placed.size() >= wantedCount;
+            const int p = index.PlaceOf(other);
+            if (!full && p < 0)
+                continue;
+            const float km = near.ListedKm(node, genes.orderNodes[other]);
             // Every order of the list nearer than the last one taken was seen.
-            if (placed.size() >= wantedCount && entry.km != placed[wantedCount - 1].first) {
+            if (full && km != placed[wantedCount - 1].first) {
                 settled = true;
                 break;
             }
-            if (const int p = index.PlaceOf(entry.order); p >= 0)
-                placed.emplace_back(entry.km, p);
+            if (p >= 0)
+                placed.emplace_back(km, p);
         }
     if (!settled) {
         CPlacedIndex::TScan& scan = index.scan;
