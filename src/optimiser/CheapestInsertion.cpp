@@ -1328,8 +1328,12 @@ class CItemPlacement
     // The trial positions, their rows and what the repair keeps of A.
     void SetUpTrials();
     // Made before the first sweep: inside one, the first thread to ask made it while the others
-    // waited.
-    void RecordBase();
+    // waited. On the workspace of the thread's trial, idle meanwhile (RecordingTrial).
+    void RecordBase(int thread);
+    // The trial whose workspace the thread records on: its own, unless that is scratch's, which
+    // the set-up may read at the same time; then the next one's, as every trial waits for the
+    // record.
+    const CTrevantorGen& RecordingTrial(int thread) const;
     // The threads' decodings of A, made the first time a placement's trials go on from them:
     // while A's record serves the trials none is needed, and each holds a workspace.
     void MakeBases();
@@ -1421,7 +1425,7 @@ const TShareBest* CItemPlacement::PrepareAndPlace()
         return PrepareWithFirstSweep();
     SetUpTrials();
     if (m_resumable) {
-        RecordBase();
+        RecordBase(0);
         if (!RecordedBase())
             MakeBases();
     }
@@ -1458,7 +1462,7 @@ const TShareBest* CItemPlacement::PrepareWithFirstSweep()
         [&](int) { SetWorkerThreadPriority(m_genes.priority); },
         [&](std::int64_t iteration, int thread) {
             if (iteration == 0) {
-                RecordBase();
+                RecordBase(thread);
                 if (!RecordedBase())
                     MakeBases();
             }
@@ -1608,15 +1612,18 @@ int CItemPlacement::PlaceOfItem(const unsigned short* items, int length) const
     return static_cast<int>(at) - 1;
 }
 
-void CItemPlacement::RecordBase()
+void CItemPlacement::RecordBase(int thread)
 {
     // An order ahead of every pair is served on whichever pair it falls to.
     if (m_genes.recordRefused || m_n == 0 || m_base[0] >= PairCount())
         return;
-    CTrevantorGen& trial = *m_genes.trials.front();
+    const CTrevantorGen& trial = RecordingTrial(thread);
     std::unique_ptr<CTrevantorGen>& recorder = m_genes.recorder;
+    // A recording or an update starts from the plan's state, as a trial does: a workspace of
+    // its own would only hold another copy of every vehicle's state.
     if (!recorder)
-        recorder = std::make_unique<CTrevantorGen>(trial.GetEngine(), 0, trial.NuevaEstructura());
+        recorder = std::make_unique<CTrevantorGen>(trial.GetEngine(), 0, trial.GetWorkspace());
+    recorder->AssignWorkspace(trial.GetWorkspace());
     recorder->constructionMark = trial.constructionMark;
     const bool updated = UpdateRecord(*recorder);
     if (!updated) {
@@ -1640,6 +1647,15 @@ void CItemPlacement::RecordBase()
     } else {
         m_genes.recordedItems.clear();
     }
+}
+
+const CTrevantorGen& CItemPlacement::RecordingTrial(int thread) const
+{
+    const std::vector<std::unique_ptr<CTrevantorGen>>& trials = m_genes.trials;
+    const auto own = static_cast<std::size_t>(thread);
+    if (trials.size() < 2 || trials[own]->GetWorkspace() != m_genes.scratch->GetWorkspace())
+        return *trials[own];
+    return *trials[(own + 1) % trials.size()];
 }
 
 namespace {

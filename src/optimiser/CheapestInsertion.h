@@ -207,10 +207,10 @@ struct TInsertionGenes
     int priority = 0;
     // Trials go through the repair: shifts, same-truck groups or rejections exist.
     bool repair = false;
-    // Made when first needed: a gene on a workspace of its own that records a whole decoding of
-    // A, and the record, so that a trial's blocks behind its place make A's recorded changes
-    // instead of being decoded again; and whether A's blocks were found not to decode alone
-    // (no more recordings then).
+    // Made when first needed: a gene that records a whole decoding of A, on the workspace of
+    // the trial of the thread that records, and the record, so that a trial's blocks behind its
+    // place make A's recorded changes instead of being decoded again; and whether A's blocks were
+    // found not to decode alone (no more recordings then).
     std::unique_ptr<CTrevantorGen> recorder;
     TDecodedSuffix record;
     bool recordRefused = false;
