@@ -23,7 +23,12 @@ void CMapGenToCola::SetKeyLength(int keyLength)
 void CMapGenToCola::SetKeyLengthLocked(int keyLength)
 {
     m_keyLength = keyLength;
-    const std::size_t byKeys = kMaxKeyItems / static_cast<std::size_t>(std::max(keyLength, 1));
+    const auto length = static_cast<std::size_t>(std::max(keyLength, 1));
+    std::size_t byKeys = kMaxKeyItems / length;
+    // Past the length whose entries fill the key bound, a repeated gene grows rare (5,000
+    // orders: 2 hits in 365 evaluations), so the entries fall with the square of the length.
+    if (length > kFullKeyLength)
+        byKeys = byKeys * kFullKeyLength / length;
     m_capacity = static_cast<int>(std::clamp<std::size_t>(byKeys, 1, kMaxEntries));
 }
 

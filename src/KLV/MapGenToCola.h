@@ -12,7 +12,7 @@
 // child or random gene that repeats one is not evaluated again. A hash map from sequence to
 // cost over a queue in least-recently-used order, bounded to kMaxEntries and to kMaxKeyItems
 // items of keys: a gene of 20,000 orders would otherwise keep 400 MB of keys, a third of its
-// distance matrix.
+// distance matrix. Longer keys than kFullKeyLength keep fewer still (SetKeyLength).
 //
 // Storage is contiguous: the entries, their queue and chain links are indexes into one pool,
 // the keys one block of key-length items per entry. An entry evicted at the bound gives its
@@ -27,6 +27,8 @@ class CMapGenToCola
     static constexpr unsigned kBucketCount = 1000003;
     static constexpr int kMaxEntries = 10000;
     static constexpr std::size_t kMaxKeyItems = std::size_t{16} << 20;
+    // The longest key that still keeps kMaxEntries entries.
+    static constexpr std::size_t kFullKeyLength = kMaxKeyItems / kMaxEntries;
 
     CMapGenToCola() = default;
     CMapGenToCola(const CMapGenToCola&) = delete;

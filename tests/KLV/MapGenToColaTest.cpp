@@ -72,17 +72,21 @@ TEST(MapGenToColaTest, EvictsTheLeastRecentlyInsertedOrFound)
     }
 }
 
-// Long genes keep fewer entries, so the keys stay within their bound whatever the order count.
+// Long genes keep fewer entries, so the keys stay within their bound whatever the order count;
+// past the length that fills the bound, fewer still: a gene of 20,000 orders rarely repeats.
 TEST(MapGenToColaTest, LongKeysBoundTheEntriesByTheirItems)
 {
-    constexpr int kLongLength = static_cast<int>(CMapGenToCola::kMaxKeyItems / 50);
+    constexpr int kFull = static_cast<int>(CMapGenToCola::kFullKeyLength);
+    constexpr int kLongLength = 23000;
     struct Case
     {
         int keyLength;
         int capacity;
     };
-    for (const Case& c : {Case{0, CMapGenToCola::kMaxEntries}, Case{3, CMapGenToCola::kMaxEntries},
-                          Case{kLongLength, 50}, Case{kLongLength + 1, 49}}) {
+    for (const Case& c :
+         {Case{0, CMapGenToCola::kMaxEntries}, Case{3, CMapGenToCola::kMaxEntries},
+          Case{kFull, CMapGenToCola::kMaxEntries}, Case{kFull + 1, 9992}, Case{2 * kFull, 2501},
+          Case{21333, 61}, Case{kLongLength, 53}, Case{1 << 20, 1}}) {
         CMapGenToCola cache;
         cache.Inicializa(c.keyLength);
         EXPECT_EQ(cache.GetCapacity(), c.capacity) << c.keyLength;
@@ -90,19 +94,19 @@ TEST(MapGenToColaTest, LongKeysBoundTheEntriesByTheirItems)
     CMapGenToCola cache;
     cache.Inicializa(3);
     cache.SetKeyLength(kLongLength);
-    ASSERT_EQ(cache.GetCapacity(), 50) << "a new key length sets the bound again";
+    ASSERT_EQ(cache.GetCapacity(), 53) << "a new key length sets the bound again";
     auto longKey = [](int n) {
         Key key(kLongLength, 1);
         key.front() = static_cast<unsigned short>(n);
         return key;
     };
-    for (int n = 0; n <= 50; ++n)
+    for (int n = 0; n <= 53; ++n)
         Insert(cache, longKey(n), static_cast<float>(n));
-    EXPECT_EQ(cache.GetCount(), 50);
+    EXPECT_EQ(cache.GetCount(), 53);
     EXPECT_FALSE(Has(cache, longKey(0)));
     float cost = 0.0f;
-    EXPECT_TRUE(Has(cache, longKey(50), &cost));
-    EXPECT_EQ(cost, 50.0f);
+    EXPECT_TRUE(Has(cache, longKey(53), &cost));
+    EXPECT_EQ(cost, 53.0f);
     EXPECT_TRUE(cache.Comprueba());
 }
 
