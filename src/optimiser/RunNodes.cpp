@@ -388,8 +388,6 @@ bool CheckNodesAndPartition(IRunContext& context, CModelPlanLocations& plan, int
     if (status == -2)
         return false;
     DropStaleNodeIndexes(routing.nodes);
-    // The nodes live through the run; their look-up index is not needed until the next check.
-    routing.nodes.ReleaseIndex();
     return true;
 }
 

@@ -133,13 +133,6 @@ void CSchNodesList::IndexNode(int index) const
     cell.insert(std::upper_bound(cell.begin(), cell.end(), index), index);
 }
 
-void CSchNodesList::ReleaseIndex() const
-{
-    decltype(m_grid)().swap(m_grid);
-    m_outsideGrid.clear();
-    m_indexedCount = 0;
-}
-
 void CSchNodesList::RefreshIndex() const
 {
     if (m_indexedCount < 0) {

@@ -154,9 +154,6 @@ class CSchNodesList
     // ones.
     int BuildNodes(TNodeCheckHost& host, const TNodeCheckOptions& options, CSchNodesList& fresh,
                    TNodeCheckResult& result, bool firstLocateBuild = false);
-    // Frees the spatial index that answers FindPoint: between checks points are rarely looked
-    // up, and the next look-up files the nodes again.
-    void ReleaseIndex() const;
     // Translates every previous node in use to the first fresh node in use at its point; false
     // when one has none.
     bool UsedIn(const CSchNodesList& fresh, std::vector<int>& translation) const;

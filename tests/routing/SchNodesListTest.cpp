@@ -85,13 +85,6 @@ TEST(SchNodesListTest, FindNodeGivesTheLowestMatchingIndex)
     nodes.GetOrCreateNode(7)->x = std::nan("");
     nodes.GetNode(7)->y = 0.0;
     EXPECT_EQ(nodes.FindPoint(std::nan(""), 0.0), -1);
-    // A released index is filed again by the next search, nodes added since included.
-    nodes.ReleaseIndex();
-    EXPECT_EQ(nodes.AddNode(ListPlace(-3.7, 40.4)), 8);
-    nodes.ReleaseIndex();
-    EXPECT_EQ(nodes.FindPoint(-3.7, 40.4), 8);
-    EXPECT_EQ(nodes.FindPoint(10.0, 50.0), 1);
-    EXPECT_EQ(nodes.FindPoint(25000.0, 0.0), 4);
 }
 
 TEST(SchNodesListTest, SaveThenLoadKeepsNodesAndEmptySlotsInAnyLocale)
