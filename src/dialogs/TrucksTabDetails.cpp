@@ -264,7 +264,7 @@ bool CTrucksTabDetails::RelinkDriver(CLorryDriver& pair)
 void CTrucksTabDetails::LocateDepot()
 {
     CSchNodesList& nodes = RoutingContext().nodes;
-    if (const TLocationData* node =
+    if (const TCollectedLocation* node =
             nodes.Collected().Find(kLocationBase, trv::ToUpper(m_depot.code))) {
         m_depot.coordinates.longitude = node->coordinates.longitude;
         m_depot.coordinates.latitude = node->coordinates.latitude;

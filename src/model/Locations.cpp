@@ -22,11 +22,6 @@ void UpperInPlace(std::string& text)
     text = trv::ToUpper(text);
 }
 
-bool SameText(const std::string& left, const std::string& right)
-{
-    return trv::EqualsNoCase(left, right);
-}
-
 bool AskOverwrite(const char* key)
 {
     return trv::GetUserPrompt().AskQuestion(key, Translate(key), false, trv::PromptAnswer::No) ==
@@ -126,15 +121,12 @@ void TLocationData::CopyFields(const TLocationData& other, bool fillEmptyOnly)
 
 bool TLocationData::IsSameLocation(const TLocationData& other) const
 {
-    return SameText(city, other.city) && SameText(postcode, other.postcode) &&
-           SameText(street, other.street) && SameText(suburb, other.suburb) &&
-           SameText(nodeCode, other.nodeCode) && streetNumber == other.streetNumber;
+    return SameLocationFields(*this, other);
 }
 
 bool TLocationData::IsSameAddressAndPoint(const TLocationData& other) const
 {
-    return IsSameLocation(other) && coordinates.longitude == other.coordinates.longitude &&
-           coordinates.latitude == other.coordinates.latitude && country == other.country;
+    return SameAddressAndPointFields(*this, other);
 }
 
 bool TLocationData::IsLocated() const

@@ -5,6 +5,7 @@
 #include "model/Condicionantes.h"
 #include "model/TimeWindow.h"
 #include "platform/OleDate.h"
+#include "platform/Text.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,28 @@ enum LocationCopyFlags : int
     LOCATION_FILL_EMPTY = 0x4,    // address: fill only the empty fields
     LOCATION_COMPLETE_IMPORT = 5, // the address flags of a completed import
 };
+
+// City, postcode, street, suburb, node code and street number equal, ignoring case: for any two
+// records with those fields (a location and the node check's slim copy of one).
+template <typename Left, typename Right>
+bool SameLocationFields(const Left& left, const Right& right)
+{
+    return trv::EqualsNoCase(left.city, right.city) &&
+           trv::EqualsNoCase(left.postcode, right.postcode) &&
+           trv::EqualsNoCase(left.street, right.street) &&
+           trv::EqualsNoCase(left.suburb, right.suburb) &&
+           trv::EqualsNoCase(left.nodeCode, right.nodeCode) &&
+           left.streetNumber == right.streetNumber;
+}
+
+// SameLocationFields with the same point and country.
+template <typename Left, typename Right>
+bool SameAddressAndPointFields(const Left& left, const Right& right)
+{
+    return SameLocationFields(left, right) &&
+           left.coordinates.longitude == right.coordinates.longitude &&
+           left.coordinates.latitude == right.coordinates.latitude && left.country == right.country;
+}
 
 // The location record of every place (delivery point, warehouse, base, node), held by value by
 // its owner.

@@ -366,19 +366,3 @@ const CLocatorPossibleLocations* CLocator::Current() const
 {
     return m_nCursor >= 0 && m_nCursor < GetCount() ? &Entry(m_nCursor) : nullptr;
 }
-
-int CLocator::GetLocatorData(TLocationData& location) const
-{
-    const CLocatorPossibleLocations* entry = Current();
-    if (entry == nullptr)
-        return -1;
-    location.nodeCode.clear();
-    location.coordinates.longitude = entry->x;
-    location.coordinates.latitude = entry->y;
-    location.name = entry->name;
-    location.city = entry->city;
-    location.postcode = entry->postcode;
-    location.street = entry->street;
-    location.country = entry->country;
-    return entry->status;
-}

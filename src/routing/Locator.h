@@ -138,6 +138,8 @@ class CLocator
         return m_Entries[static_cast<std::size_t>(index)];
     }
     CLocatorPossibleLocations& AddEntry() { return m_Entries.emplace_back(); }
+    // The entries live as long as the plan: the room kept for more goes once they are in.
+    void FreeSpareRoom() { m_Entries.shrink_to_fit(); }
 
     // Appends a place; its key then names it (a later place with the same key takes the key
     // over). Without a point it starts not located; with one, confirmed unless the router
@@ -160,9 +162,24 @@ class CLocator
     void NextInCategory();
     // The entry under the cursor; null when the cursor is past the end.
     const CLocatorPossibleLocations* Current() const;
-    // Copies the entry under the cursor into a location record (no routing node code; its
-    // point, name, city, postcode, street and country) and gives its state; -1 past the end.
-    int GetLocatorData(TLocationData& location) const;
+    // Copies the entry under the cursor into a location record or the node check's copy of one
+    // (no routing node code; its point, name, city, postcode, street and country) and gives its
+    // state; -1 past the end.
+    template <typename Location> int GetLocatorData(Location& location) const
+    {
+        const CLocatorPossibleLocations* entry = Current();
+        if (entry == nullptr)
+            return -1;
+        location.nodeCode.clear();
+        location.coordinates.longitude = entry->x;
+        location.coordinates.latitude = entry->y;
+        location.name = entry->name;
+        location.city = entry->city;
+        location.postcode = entry->postcode;
+        location.street = entry->street;
+        location.country = entry->country;
+        return entry->status;
+    }
 
     // Whether the entry holds a candidate with the same point, country, postcode, city and
     // street.

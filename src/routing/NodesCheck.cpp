@@ -93,14 +93,14 @@ template <typename Visit> bool VisitPlanLocations(CPlanLocations& plan, Visit&& 
 }
 
 // How much of a location is known: its point weighs most, then postcode, city and street.
-int LocationScore(const TLocationData& location)
+template <typename Location> int LocationScore(const Location& location)
 {
     return (location.IsLocated() ? 1000 : 0) + (location.postcode.empty() ? 0 : 100) +
            (location.city.empty() ? 0 : 10) +
            (location.street.empty() && location.streetNumber == 0 ? 0 : 1);
 }
 
-std::string AddressText(const TLocationData& location)
+template <typename Location> std::string AddressText(const Location& location)
 {
     return location.street + "," + location.postcode + " " + location.city;
 }
@@ -112,7 +112,8 @@ bool RoadRoutingMethod(int method)
 
 // The locator geocodes the location's address under the category; an unset country is the
 // default one, and dots in the postcode ("28.001") are sent as blanks.
-void AddLocatorEntry(CLocator& locator, const TLocationData& location, int category)
+template <typename Location>
+void AddLocatorEntry(CLocator& locator, const Location& location, int category)
 {
     std::string postcode = location.postcode;
     std::replace(postcode.begin(), postcode.end(), '.', ' ');
@@ -131,6 +132,22 @@ void RefuseMethod(const char* caller)
 
 } // namespace
 
+TCollectedLocation::TCollectedLocation(const TLocationData& location)
+    : id(location.id), code(location.code), name(location.name), city(location.city),
+      postcode(location.postcode), suburb(location.suburb), street(location.street),
+      feedbackCode(location.feedbackCode),
+      nodeCode(location.nodeCode), coordinates{location.coordinates.longitude,
+                                               location.coordinates.latitude},
+      country(location.country), streetNumber(location.streetNumber), nodeIndex(location.nodeIndex)
+{
+}
+
+bool TCollectedLocation::IsLocated() const
+{
+    return coordinates.longitude != kNotLocatedCoordinate &&
+           coordinates.latitude != kNotLocatedCoordinate;
+}
+
 void TCollectedLocations::Clear()
 {
     for (auto& map : maps)
@@ -139,12 +156,12 @@ void TCollectedLocations::Clear()
     errors.clear();
 }
 
-std::unordered_map<std::string, TLocationData>& TCollectedLocations::Map(int kind)
+std::unordered_map<std::string, TCollectedLocation>& TCollectedLocations::Map(int kind)
 {
     return maps[static_cast<std::size_t>(MapIndex(kind))];
 }
 
-TLocationData* TCollectedLocations::Find(int kind, const std::string& code)
+TCollectedLocation* TCollectedLocations::Find(int kind, const std::string& code)
 {
     auto& map = Map(kind);
     const auto found = map.find(code);
@@ -168,10 +185,10 @@ bool CSchNodesList::AddLocation(int kind, const std::string& owner, const TLocat
     auto& map = collected.Map(kind);
     const auto [stored, inserted] = map.try_emplace(key, location);
     if (inserted) {
-        collected.order.push_back({kind, std::move(key)});
+        collected.order.push_back({kind, &stored->second});
         return true;
     }
-    if (stored->second.IsSameLocation(location)) {
+    if (SameLocationFields(stored->second, location)) {
         // The stored one stays on a tie.
         if (LocationScore(location) > LocationScore(stored->second))
             stored->second = location;
@@ -196,7 +213,7 @@ bool CSchNodesList::CollectLocations(CPlanLocations& plan)
         });
 }
 
-int CSchNodesList::AddOneNodeToList(CLocator* locator, TLocationData& location, int indexHint,
+int CSchNodesList::AddOneNodeToList(CLocator* locator, TCollectedLocation& location, int indexHint,
                                     bool locatorMode, bool mark)
 {
     if (locatorMode) {
@@ -209,7 +226,7 @@ int CSchNodesList::AddOneNodeToList(CLocator* locator, TLocationData& location, 
             return 1;
         }
     }
-    int index = FindNode(location);
+    int index = FindPoint(location.coordinates.longitude, location.coordinates.latitude);
     if (index < 0) {
         // A node another location already put at its former index is not overwritten: that
         // location would be left at this one's point.
@@ -233,17 +250,14 @@ bool CSchNodesList::AddNodesFromLocations(TCollectedLocations& collected, CLocat
             for (const auto& [code, location] : map)
                 hint = std::max(hint, location.nodeIndex);
     bool noneLocated = true;
-    for (const TLocationKey& key : collected.order) {
-        TLocationData* location = collected.Find(key.kind, key.code);
-        if (location != nullptr &&
-            AddOneNodeToList(locator, *location, hint, locatorMode, mark) == 0)
+    for (const TLocationKey& key : collected.order)
+        if (AddOneNodeToList(locator, *key.location, hint, locatorMode, mark) == 0)
             noneLocated = false;
-    }
     return noneLocated;
 }
 
 void CSchNodesList::RefreshFromLocator(CLocator& locator, bool keepIndexes, bool firstLocateBuild,
-                                       std::unordered_set<const TLocationData*>& moved)
+                                       std::unordered_set<const TCollectedLocation*>& moved)
 {
     std::vector<int> kinds;
     if (OneLocationType()) {
@@ -257,10 +271,11 @@ void CSchNodesList::RefreshFromLocator(CLocator& locator, bool keepIndexes, bool
     }
     for (const int kind : kinds) {
         for (locator.StartCategory(kind); !locator.IsAtEnd(); locator.NextInCategory()) {
-            TLocationData* stored = m_collected->Find(kind, trv::ToUpper(locator.Current()->key));
+            TCollectedLocation* stored =
+                m_collected->Find(kind, trv::ToUpper(locator.Current()->key));
             if (stored == nullptr)
                 continue;
-            TLocationData located = *stored;
+            TCollectedLocation located = *stored;
             const int status = locator.GetLocatorData(located);
             // A refused point leaves the location at its own point.
             if (firstLocateBuild && status == kLocatorIsolated) {
@@ -268,7 +283,7 @@ void CSchNodesList::RefreshFromLocator(CLocator& locator, bool keepIndexes, bool
                 located.coordinates.latitude = stored->coordinates.latitude;
             }
             if (!keepIndexes || stored->nodeIndex == kNoNodeYet || stored->nodeIndex == -1 ||
-                !located.IsSameAddressAndPoint(*stored)) {
+                !SameAddressAndPointFields(located, *stored)) {
                 if (located.coordinates.longitude != stored->coordinates.longitude ||
                     located.coordinates.latitude != stored->coordinates.latitude)
                     moved.insert(stored);
@@ -291,7 +306,7 @@ int CSchNodesList::BuildNodes(TNodeCheckHost& host, const TNodeCheckOptions& opt
         for (auto& [code, location] : map)
             if (!keep || location.nodeIndex == kNoNodeYet)
                 location.nodeCode.clear();
-    std::unordered_set<const TLocationData*> moved;
+    std::unordered_set<const TCollectedLocation*> moved;
     if (host.locator != nullptr)
         RefreshFromLocator(*host.locator, keep, firstLocateBuild, moved);
     result.noneLocated =
@@ -354,7 +369,7 @@ int CSchNodesList::BuildNodes(TNodeCheckHost& host, const TNodeCheckOptions& opt
         VisitPlanLocations(*host.plan, [&](int kind, const std::string&, TLocationData* entity) {
             if (entity == nullptr)
                 return true;
-            const TLocationData* stored = collected.Find(kind, trv::ToUpper(entity->code));
+            const TCollectedLocation* stored = collected.Find(kind, trv::ToUpper(entity->code));
             // Before a new collection the stored copies may be older than the plan's own
             // locations: only a point the locator moved is handed on.
             if (firstLocateBuild && moved.count(stored) == 0)
@@ -424,9 +439,8 @@ void CSchNodesList::AddToLocator(CLocator& locator, bool keepIndexes)
         for (const TLocationKey& key : m_collected->order) {
             if (!every && key.kind != kind)
                 continue;
-            const TLocationData* location = m_collected->Find(key.kind, key.code);
-            if (location == nullptr || location->code.empty() ||
-                (keepIndexes && location->nodeIndex != kNoNodeYet))
+            const TCollectedLocation* location = key.location;
+            if (location->code.empty() || (keepIndexes && location->nodeIndex != kNoNodeYet))
                 continue;
             AddLocatorEntry(locator, *location, every ? kLocationAnyKind : kind);
         }
@@ -458,7 +472,8 @@ int CSchNodesList::LocateAndBuildNodes(TNodeCheckHost& host, const TNodeCheckOpt
                 node->state = CNode::STATE_RESET;
         for (auto& map : m_collected->maps) {
             for (auto& [code, location] : map) {
-                const int found = FindNode(location);
+                const int found =
+                    FindPoint(location.coordinates.longitude, location.coordinates.latitude);
                 if (found < 0)
                     location.nodeIndex = kNoNodeYet;
                 else
@@ -466,8 +481,10 @@ int CSchNodesList::LocateAndBuildNodes(TNodeCheckHost& host, const TNodeCheckOpt
             }
         }
     }
-    if (host.locator != nullptr)
+    if (host.locator != nullptr) {
         AddToLocator(*host.locator, options.keepIndexes);
+        host.locator->FreeSpareRoom();
+    }
     if (!m_collected->errors.empty())
         trv::GetUserPrompt().ShowMessageList("FixBeforeSchedule", Translate("LocationErrors"),
                                              m_collected->errors);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,25 +21,62 @@ inline constexpr int kLocationWarehouse = 1; // an order's origin, a warehouse
 inline constexpr int kLocationBase = 2;      // a truck's or driver's base, a transport card
 inline constexpr int kLocationAnyKind = 3;   // every kind in one map ("OnlyOneLocationType")
 
-// A location's place in the collection order: its kind and its upper-cased code.
+// What the node check reads of a collected location. The collection lives as long as the plan
+// (the next check and the vehicle pane read it): a whole location record would also hold times,
+// opening hours and phone for every place. The fields are named as the location's.
+struct TCollectedLocation
+{
+    struct TPoint
+    {
+        double longitude = kNotLocatedCoordinate; // degrees
+        double latitude = kNotLocatedCoordinate;
+    };
+
+    TCollectedLocation() = default;
+    // Takes the fields the check reads.
+    TCollectedLocation(const TLocationData& location);
+    bool IsLocated() const;
+
+    std::string id;
+    std::string code;
+    std::string name;
+    std::string city;
+    std::string postcode;
+    std::string suburb;
+    std::string street;
+    std::string feedbackCode;
+    std::string nodeCode;
+    TPoint coordinates;
+    int32_t country = -1;
+    int32_t streetNumber = 0;
+    int32_t nodeIndex = -1;
+};
+
+// A location's place in the collection order: its kind and its stored record (a map's records
+// stay where they are while others are added).
 struct TLocationKey
 {
     int kind = kLocationCustomer;
-    std::string code;
+    TCollectedLocation* location = nullptr;
 };
 
 // The plan's locations by kind and upper-cased code, the order the codes were first met in and
 // the collection's messages. With "OnlyOneLocationType" every kind is kept in the first map.
 struct TCollectedLocations
 {
-    std::array<std::unordered_map<std::string, TLocationData>, 3> maps;
+    TCollectedLocations() = default;
+    // The order points into the maps.
+    TCollectedLocations(const TCollectedLocations&) = delete;
+    TCollectedLocations& operator=(const TCollectedLocations&) = delete;
+
+    std::array<std::unordered_map<std::string, TCollectedLocation>, 3> maps;
     std::vector<TLocationKey> order;
     std::vector<std::string> errors;
 
     void Clear();
-    std::unordered_map<std::string, TLocationData>& Map(int kind);
+    std::unordered_map<std::string, TCollectedLocation>& Map(int kind);
     // The stored location of the code; null when none.
-    TLocationData* Find(int kind, const std::string& code);
+    TCollectedLocation* Find(int kind, const std::string& code);
 };
 
 // What the node check needs of the windows; the application shell fills it, headless there is

@@ -37,17 +37,6 @@ uint64_t GridKey(int64_t column, int64_t row)
 
 } // namespace
 
-void CNode::SetFromLocation(const TLocationData& location)
-{
-    postcode = location.postcode;
-    city = location.city;
-    feedbackCode = location.feedbackCode;
-    x = savedX = location.coordinates.longitude;
-    y = savedY = location.coordinates.latitude;
-    if (!location.nodeCode.empty())
-        nodeCode = location.nodeCode;
-}
-
 void CNode::ApplyToLocation(TLocationData& location) const
 {
     location.postcode = postcode;
@@ -221,7 +210,7 @@ CNode* CSchNodesList::PutNode(int index, std::unique_ptr<CNode> node)
     return placed;
 }
 
-CNode* CSchNodesList::PutNode(int index, const TLocationData& location)
+CNode* CSchNodesList::PutNode(int index, const TCollectedLocation& location)
 {
     const CSchNodesList& self = *this;
     if (self.GetNode(index) != nullptr) {

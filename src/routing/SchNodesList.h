@@ -14,6 +14,7 @@ class CClasificacionNodos;
 class CDistancesArray;
 class CLocator;
 class CPlanLocations;
+struct TCollectedLocation;
 struct TCollectedLocations;
 struct TLocationData;
 struct TNodeCheckHost;
@@ -32,8 +33,18 @@ class CNode
         STATE_ADDED = 3,
     };
 
-    // Postcode, city, feedback code and point of the location; its node code when it has one.
-    void SetFromLocation(const TLocationData& location);
+    // Postcode, city, feedback code and point of the location (a location record or the node
+    // check's copy of one); its node code when it has one.
+    template <typename Location> void SetFromLocation(const Location& location)
+    {
+        postcode = location.postcode;
+        city = location.city;
+        feedbackCode = location.feedbackCode;
+        x = savedX = location.coordinates.longitude;
+        y = savedY = location.coordinates.latitude;
+        if (!location.nodeCode.empty())
+            nodeCode = location.nodeCode;
+    }
     // Postcode, city and point into the location; the node code becomes its identifier.
     void ApplyToLocation(TLocationData& location) const;
     bool HasPoint() const;
@@ -164,7 +175,7 @@ class CSchNodesList
     // Deletes every node; the collected locations stay.
     void ClearNodes();
     // Gives the location its node in this list: 1 when it is not located, else 0.
-    int AddOneNodeToList(CLocator* locator, TLocationData& location, int indexHint,
+    int AddOneNodeToList(CLocator* locator, TCollectedLocation& location, int indexHint,
                          bool locatorMode, bool mark);
     bool AddNodesFromLocations(TCollectedLocations& collected, CLocator* locator, bool locatorMode,
                                bool mark);
@@ -172,10 +183,10 @@ class CSchNodesList
     // when the slot was empty.
     CNode* PutNode(int index, std::unique_ptr<CNode> node);
     // The location's node at the index: a new one, or the one there overwritten.
-    CNode* PutNode(int index, const TLocationData& location);
+    CNode* PutNode(int index, const TCollectedLocation& location);
     // The collected locations take the locator's data; `moved` gets those whose point changed.
     void RefreshFromLocator(CLocator& locator, bool keepIndexes, bool firstLocateBuild,
-                            std::unordered_set<const TLocationData*>& moved);
+                            std::unordered_set<const TCollectedLocation*>& moved);
     void AddToLocator(CLocator& locator, bool keepIndexes);
 
     void SetSlot(int index, std::unique_ptr<CNode> node);

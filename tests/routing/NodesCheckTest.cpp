@@ -169,7 +169,7 @@ TEST_F(NodesCheckTest, SameCodesAreReconciled)
         EXPECT_TRUE(nodes.AddLocation(kLocationCustomer, "O1", test.stored));
         EXPECT_TRUE(nodes.AddLocation(kLocationCustomer, "O2", test.added));
         EXPECT_EQ(nodes.Collected().order.size(), 1u);
-        const TLocationData* kept = nodes.Collected().Find(kLocationCustomer, "C1");
+        const TCollectedLocation* kept = nodes.Collected().Find(kLocationCustomer, "C1");
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(kept->coordinates.longitude, test.storedX);
         ASSERT_EQ(prompt.calls.size(), test.question ? 1u : 0u);
@@ -251,6 +251,35 @@ TEST_F(NodesCheckTest, HeadlessCheckLocatesEveryNodeWithoutAsking)
     EXPECT_EQ(plan.pairs[0].base.nodeIndex, 2);
     EXPECT_EQ(plan.pairs[0].endBase.nodeIndex, 2);
     EXPECT_EQ(host.nodeCheckBusy, 0);
+}
+
+TEST_F(NodesCheckTest, PlacesUnderOneCodeTakeTheKeptCopysPointIdAndFeedbackCode)
+{
+    // Enough codes that the collection grows while it is filled: its order must still lead to
+    // every place.
+    constexpr int kPlaces = 200;
+    for (int place = 0; place < kPlaces; ++place)
+        plan.AddOrder("O" + std::to_string(place), Place("P" + std::to_string(place), place, 1));
+    TLocationData lesser = Unlocated("C1");
+    lesser.id = "ID-A";
+    TLocationData best = Place("C1", 500, 2);
+    best.id = "ID-B";
+    best.feedbackCode = "Z1";
+    plan.AddOrder("A", lesser);
+    plan.AddOrder("B", best);
+    ASSERT_EQ(Check(), 1);
+    for (const FakePlan::Order& order : plan.orders) {
+        const CNode* node = nodes.GetNode(order.delivery.nodeIndex);
+        ASSERT_NE(node, nullptr) << order.code;
+        EXPECT_EQ(node->x, order.delivery.coordinates.longitude) << order.code;
+    }
+    for (const std::size_t order : {kPlaces, kPlaces + 1}) {
+        const TLocationData& delivery = plan.orders[order].delivery;
+        EXPECT_EQ(delivery.id, "ID-B") << order;
+        EXPECT_EQ(delivery.feedbackCode, "Z1") << order;
+        EXPECT_EQ(delivery.coordinates.latitude, 2) << order;
+        EXPECT_EQ(nodes.GetNode(delivery.nodeIndex)->feedbackCode, "Z1") << order;
+    }
 }
 
 TEST_F(NodesCheckTest, LocatorStatesDecideTheResult)
