@@ -198,7 +198,9 @@ struct COrderClustering::TGroupTables
     int measuredClusters = -1;
     double meanDistance = 0;
     double meanDepotMean = 0;
-    std::vector<int> slots;                     // per id: its slot once merged; -1 one order
+    std::vector<int> slots;     // per id: its slot once merged; -1 one order
+    std::vector<int> mergedIds; // the merged clusters alive, by id: a merge reads only these
+    std::vector<int> others;    // a merge's other merged clusters, kept from merge to merge
     std::vector<std::vector<int32_t>> programs; // per id: its merge history once merged
     // per slot: its sums with every slot; one way, with the slots up to its own only
     std::vector<std::vector<float>> slotSums;
@@ -1181,10 +1183,11 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
     const bool fresh = keptSlot < 0;
     if (fresh)
         keptSlot = tables.TakeSlot();
-    std::vector<int> others;
+    std::vector<int>& others = tables.others;
+    others.clear();
     double work = 0;
-    for (const int other : tables.alive)
-        if (tables.slots[static_cast<std::size_t>(other)] >= 0 && other != kept && other != gone) {
+    for (const int other : tables.mergedIds)
+        if (other != kept && other != gone) {
             others.push_back(other);
             work += 2 * tables.Cost(other);
         }
@@ -1220,9 +1223,13 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
     program.push_back(TGroupTables::kAdd);
     goneProgram = {};
     tables.slots[static_cast<std::size_t>(kept)] = keptSlot;
+    std::vector<int>& merged = tables.mergedIds;
+    if (fresh)
+        merged.insert(std::lower_bound(merged.begin(), merged.end(), kept), kept);
     if (goneSlot >= 0) {
         tables.slots[static_cast<std::size_t>(gone)] = -1;
         tables.freeSlots.push_back(goneSlot);
+        merged.erase(std::lower_bound(merged.begin(), merged.end(), gone));
     }
 }
 
