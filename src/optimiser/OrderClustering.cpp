@@ -915,6 +915,7 @@ void COrderClustering::MeasureRows(TGroupTables& tables, bool firstScan) const
     const int count = static_cast<int>(tables.alive.size());
     std::vector<TRowSums> rows(static_cast<std::size_t>(count));
     const int priority = m_threadPriority;
+    ++m_teamLoops;
     OnTimeTeam(m_threadCount)
         .For(
             TThreadTeam::ESchedule::Dynamic, count,
@@ -1033,9 +1034,7 @@ double COrderClustering::MeanClusterDistance(int group, double& depotMean)
 template <class Body>
 void COrderClustering::ForRanges(std::int64_t count, double work, Body&& body) const
 {
-    // A loop on the team costs about as much as this many distances.
-    constexpr double kParallelWork = 1 << 12;
-    if (m_threadCount == 1 || count < 2 || work < kParallelWork) {
+    if (m_threadCount == 1 || count < 2 || work < m_parallelWork) {
         body(std::int64_t{0}, count);
         return;
     }
@@ -1045,6 +1044,7 @@ void COrderClustering::ForRanges(std::int64_t count, double work, Body&& body) c
     const int priority = m_threadPriority;
     TThreadTeam team(static_cast<int>(std::min<std::int64_t>(m_threadCount, ranges)));
     team.SetJoin(TThreadTeam::EJoin::OnTime);
+    ++m_teamLoops;
     team.For(
         TThreadTeam::ESchedule::Dynamic, (count + size - 1) / size,
         [priority](int) { SetWorkerThreadPriority(priority); },
@@ -1054,13 +1054,13 @@ void COrderClustering::ForRanges(std::int64_t count, double work, Body&& body) c
 template <class Body>
 void COrderClustering::ForTasks(std::int64_t count, double work, Body&& body) const
 {
-    constexpr double kParallelWork = 1 << 12; // as ForRanges
-    if (m_threadCount == 1 || count < 2 || work < kParallelWork) {
+    if (m_threadCount == 1 || count < 2 || work < m_parallelWork) {
         for (std::int64_t task = 0; task < count; ++task)
             body(task);
         return;
     }
     const int priority = m_threadPriority;
+    ++m_teamLoops;
     OnTimeTeam(static_cast<int>(std::min<std::int64_t>(m_threadCount, count)))
         .For(
             TThreadTeam::ESchedule::Dynamic, count,

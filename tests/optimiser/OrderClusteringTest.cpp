@@ -148,7 +148,7 @@ TEST_F(OrderClusteringTest, MergingFollowsARecomputationFromEveryPair)
 }
 
 // Enough orders that the merges' sums, the partners' updates and the long rows' scans share
-// the threads.
+// the threads: with every loop on the team, and with the loops of little work on one thread.
 TEST_F(OrderClusteringTest, TheListIsTheSameWithOneAndEightThreads)
 {
     fixture.BuildRandom(1500, 17);
@@ -157,6 +157,15 @@ TEST_F(OrderClusteringTest, TheListIsTheSameWithOneAndEightThreads)
     ASSERT_EQ(one.size(), 1500u);
     EXPECT_EQ(std::set<int>(one.begin(), one.end()).size(), 1500u) << "each order listed once";
     EXPECT_EQ(Cluster(8), one);
+    for (const double work : {0.0, 4096.0}) {
+        SCOPED_TRACE(work);
+        COrderClustering clustering(8, 0);
+        clustering.SetParallelWork(work);
+        std::vector<int> list;
+        clustering.ClusterOrders(list, false);
+        EXPECT_EQ(list, one);
+        EXPECT_GT(clustering.TeamLoops(), 500) << "the merges' loops ran on the team";
+    }
 }
 
 // The first scan works a row out in blocks of columns: its mean must still add every ordered
