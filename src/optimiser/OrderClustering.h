@@ -46,10 +46,11 @@ class COrderClustering
     // Whether a group whose legs are all the same both ways keeps its sums one way (on unless
     // set). The clusters do not depend on it. Takes effect at the next BuildInitialClusters.
     void SetSymmetryCheck(bool check) { m_symmetryCheck = check; }
-    // A loop of less work (in distances) runs on the calling thread; 1 << 16 unless set. A loop
+    // A loop of less work (in distances) runs on the calling thread; 1 << 14 unless set. A loop
     // on the team costs a few thousand distances on a quiet machine and many times that when
-    // other work holds its members off their processors: a merge's loops, a few each, are mostly
-    // this small. The clusters do not depend on it.
+    // other work holds its members off their processors: most merges of a few thousand orders
+    // stay on one thread, those of larger groups still share the team. The clusters do not
+    // depend on it.
     void SetParallelWork(double work) { m_parallelWork = work; }
 
     // Clusters the program-wide orders and appends the plannable ones to list, cluster by
@@ -132,7 +133,7 @@ class COrderClustering
     int m_threadPriority = 0;
     double m_sumRowShare;
     bool m_symmetryCheck = true;
-    double m_parallelWork = 1 << 16;
+    double m_parallelWork = 1 << 14;
     std::vector<TClusterGroup> m_groups;
     std::vector<TGroupTables> m_tables;
     std::unique_ptr<TLegView> m_legs;
