@@ -41,11 +41,14 @@ static void BM_ClusterOrders(benchmark::State& state)
     fixture.BuildRandom(orders, 7);
     InstallFleetLookups();
     std::vector<int> list;
+    long long teamLoops = 0;
     const double before = StatusMegabytes("VmRSS");
     ResetPeakMemory();
     for (auto _ : state) {
         list.clear();
-        COrderClustering(threads, 0).ClusterOrders(list, false);
+        COrderClustering clustering(threads, 0);
+        clustering.ClusterOrders(list, false);
+        teamLoops = clustering.TeamLoops();
         benchmark::DoNotOptimize(list.data());
     }
     const double nodes = static_cast<double>(fixture.distances.nodes.size());
@@ -54,6 +57,7 @@ static void BM_ClusterOrders(benchmark::State& state)
     state.counters["beforeMB"] = before;
     state.counters["peakMB"] = StatusMegabytes("VmHWM");
     state.counters["listHash"] = ListHash(list);
+    state.counters["teamLoops"] = static_cast<double>(teamLoops);
 }
 BENCHMARK(BM_ClusterOrders)
     ->Args({1000, 1})
@@ -61,6 +65,7 @@ BENCHMARK(BM_ClusterOrders)
     ->Args({3000, 8})
     ->Args({5000, 1})
     ->Args({5000, 8})
+    ->Args({10000, 1})
     ->Args({10000, 8})
     ->Args({20000, 8})
     ->Unit(benchmark::kMillisecond)

@@ -139,8 +139,10 @@ struct TCandidateList
             items[static_cast<std::size_t>(stale)].version !=
                 versions[static_cast<std::size_t>(items[static_cast<std::size_t>(stale)].partner)])
             ++stale;
-        std::copy(items.begin() + stale, items.begin() + count, items.begin());
-        count -= stale;
+        if (stale > 0) {
+            std::copy(items.begin() + stale, items.begin() + count, items.begin());
+            count -= stale;
+        }
         return count > 0 ? &items[0] : nullptr;
     }
     bool LeftSomethingOut() const { return bound.distance < COrderClustering::kNoDistance; }
@@ -183,15 +185,22 @@ struct COrderClustering::TGroupTables
     std::vector<int> sizes;
     std::vector<double> depotSums;
     std::vector<int> alive;
-    std::vector<int> bestPartner; // per id: the closest later cluster, -1 none
-    std::vector<double> bestDistance;
+    std::vector<int> bestPartner;     // per id: the closest later cluster, -1 none
+    std::vector<double> bestDistance; // per id; none once merged away
+    // The closest pair's search reads a minimum per block of ids, found again only for the
+    // blocks whose rows changed: a merge changes a few rows, not all.
+    static constexpr std::size_t kBestBlock = 256;
+    std::vector<int> blockBestId;           // per block: its row of least bestDistance, -1 none
+    std::vector<std::uint8_t> staleBlocks;  // per block: a row changed since its minimum
     std::vector<TCandidateList> candidates; // per id: its row's closest later clusters
     std::vector<int> versions;              // per id: how many merges changed it
     // The mean distance over every pair, measured with this many clusters (-1 not yet).
     int measuredClusters = -1;
     double meanDistance = 0;
     double meanDepotMean = 0;
-    std::vector<int> slots;                     // per id: its slot once merged; -1 one order
+    std::vector<int> slots;     // per id: its slot once merged; -1 one order
+    std::vector<int> mergedIds; // the merged clusters alive, by id: a merge reads only these
+    std::vector<int> others;    // a merge's other merged clusters, kept from merge to merge
     std::vector<std::vector<int32_t>> programs; // per id: its merge history once merged
     // per slot: its sums with every slot; one way, with the slots up to its own only
     std::vector<std::vector<float>> slotSums;
@@ -250,13 +259,27 @@ struct COrderClustering::TGroupTables
     float RunProgram(const std::vector<int32_t>& program, int node, bool fromCluster,
                      float* stack) const
     {
+        // node's end of every leg looked up once: a step then reads its own end's place only.
+        const std::size_t placeCount = legs ? legs->nodes.size() : 0;
+        const bool placed = static_cast<std::size_t>(node) < placeCount;
+        const TLegView::TNode fixed =
+            placed ? legs->nodes[static_cast<std::size_t>(node)] : TLegView::TNode{};
+        const auto km = [&](int step) {
+            if (placed && static_cast<std::size_t>(step) < placeCount) {
+                const TLegView::TNode& place = legs->nodes[static_cast<std::size_t>(step)];
+                if (const TDistanceCell* cell = fromCluster ? LegCellAt(place.row, fixed.column)
+                                                            : LegCellAt(fixed.row, place.column))
+                    return cell->km;
+            }
+            return fromCluster ? Km(step, node) : Km(node, step);
+        };
         std::size_t top = 0;
         for (const int32_t step : program) {
             if (step == kAdd) {
                 --top;
                 stack[top - 1] += stack[top];
             } else {
-                stack[top++] = fromCluster ? Km(step, node) : Km(node, step);
+                stack[top++] = km(step);
             }
         }
         return stack[0];
@@ -646,8 +669,35 @@ struct COrderClustering::TGroupTables
     {
         const auto at = static_cast<std::size_t>(id);
         const TCandidateList& list = candidates[at];
-        bestPartner[at] = list.count > 0 ? list.items[0].partner : -1;
-        bestDistance[at] = list.count > 0 ? list.items[0].distance : kNoDistance;
+        SetBest(id, list.count > 0 ? list.items[0].partner : -1,
+                list.count > 0 ? list.items[0].distance : kNoDistance);
+    }
+    // Safe on the team: rows of one block may change on several threads at once.
+    void SetBest(int id, int partner, double distance)
+    {
+        const auto at = static_cast<std::size_t>(id);
+        bestPartner[at] = partner;
+        bestDistance[at] = distance;
+        std::atomic_ref<std::uint8_t>(staleBlocks[at / kBestBlock])
+            .store(1, std::memory_order_relaxed);
+    }
+    // The least bestDistance of the stale blocks found again, ties to the lowest id.
+    void RefreshBlocks()
+    {
+        for (std::size_t block = 0; block < staleBlocks.size(); ++block) {
+            if (staleBlocks[block] == 0)
+                continue;
+            staleBlocks[block] = 0;
+            const std::size_t end = std::min(bestDistance.size(), (block + 1) * kBestBlock);
+            int bestId = -1;
+            double best = kNoDistance;
+            for (std::size_t id = block * kBestBlock; id < end; ++id)
+                if (bestDistance[id] < best) {
+                    best = bestDistance[id];
+                    bestId = static_cast<int>(id);
+                }
+            blockBestId[block] = bestId;
+        }
     }
     int PositionOf(int id) const
     {
@@ -754,6 +804,11 @@ void COrderClustering::BuildInitialClusters()
         tables.alive.resize(static_cast<std::size_t>(count));
         tables.bestPartner.assign(static_cast<std::size_t>(count), -1);
         tables.bestDistance.assign(static_cast<std::size_t>(count), kNoDistance);
+        const std::size_t blocks =
+            (static_cast<std::size_t>(count) + TGroupTables::kBestBlock - 1) /
+            TGroupTables::kBestBlock;
+        tables.blockBestId.assign(blocks, -1);
+        tables.staleBlocks.assign(blocks, 1);
         tables.candidates.assign(static_cast<std::size_t>(count), {});
         tables.versions.assign(static_cast<std::size_t>(count), 0);
         tables.measuredClusters = -1;
@@ -860,6 +915,7 @@ void COrderClustering::MeasureRows(TGroupTables& tables, bool firstScan) const
     const int count = static_cast<int>(tables.alive.size());
     std::vector<TRowSums> rows(static_cast<std::size_t>(count));
     const int priority = m_threadPriority;
+    ++m_teamLoops;
     OnTimeTeam(m_threadCount)
         .For(
             TThreadTeam::ESchedule::Dynamic, count,
@@ -900,9 +956,11 @@ void COrderClustering::MeasureRows(TGroupTables& tables, bool firstScan) const
         tables.meanDepotMean = total.depotMean / static_cast<double>(total.pairs);
         tables.meanDistance = total.distance / static_cast<double>(total.pairs);
     }
-    if (firstScan)
-        for (const int id : tables.alive)
-            tables.TakeFront(id);
+    if (!firstScan)
+        return;
+    for (const int id : tables.alive)
+        tables.TakeFront(id);
+    tables.RefreshBlocks();
 }
 
 void COrderClustering::MeasureFirstRow(TGroupTables& tables, int row, TRowSums& sums) const
@@ -976,9 +1034,7 @@ double COrderClustering::MeanClusterDistance(int group, double& depotMean)
 template <class Body>
 void COrderClustering::ForRanges(std::int64_t count, double work, Body&& body) const
 {
-    // A loop on the team costs about as much as this many distances.
-    constexpr double kParallelWork = 1 << 12;
-    if (m_threadCount == 1 || count < 2 || work < kParallelWork) {
+    if (m_threadCount == 1 || count < 2 || work < m_parallelWork) {
         body(std::int64_t{0}, count);
         return;
     }
@@ -988,6 +1044,7 @@ void COrderClustering::ForRanges(std::int64_t count, double work, Body&& body) c
     const int priority = m_threadPriority;
     TThreadTeam team(static_cast<int>(std::min<std::int64_t>(m_threadCount, ranges)));
     team.SetJoin(TThreadTeam::EJoin::OnTime);
+    ++m_teamLoops;
     team.For(
         TThreadTeam::ESchedule::Dynamic, (count + size - 1) / size,
         [priority](int) { SetWorkerThreadPriority(priority); },
@@ -997,13 +1054,13 @@ void COrderClustering::ForRanges(std::int64_t count, double work, Body&& body) c
 template <class Body>
 void COrderClustering::ForTasks(std::int64_t count, double work, Body&& body) const
 {
-    constexpr double kParallelWork = 1 << 12; // as ForRanges
-    if (m_threadCount == 1 || count < 2 || work < kParallelWork) {
+    if (m_threadCount == 1 || count < 2 || work < m_parallelWork) {
         for (std::int64_t task = 0; task < count; ++task)
             body(task);
         return;
     }
     const int priority = m_threadPriority;
+    ++m_teamLoops;
     OnTimeTeam(static_cast<int>(std::min<std::int64_t>(m_threadCount, count)))
         .For(
             TThreadTeam::ESchedule::Dynamic, count,
@@ -1014,15 +1071,14 @@ void COrderClustering::ForTasks(std::int64_t count, double work, Body&& body) co
 bool COrderClustering::FindClosestClusters(int& a, int& b, int group) const
 {
     const TGroupTables& tables = m_tables[static_cast<std::size_t>(group)];
+    // Blocks in id order, each its lowest id of least distance: ties go to the lowest id.
     int bestId = -1;
     double bestDistance = kNoDistance;
-    for (const int id : tables.alive) {
-        const double distance = tables.bestDistance[static_cast<std::size_t>(id)];
-        if (distance < bestDistance) {
-            bestDistance = distance;
+    for (const int id : tables.blockBestId)
+        if (id >= 0 && tables.bestDistance[static_cast<std::size_t>(id)] < bestDistance) {
+            bestDistance = tables.bestDistance[static_cast<std::size_t>(id)];
             bestId = id;
         }
-    }
     if (bestId < 0)
         return false;
     a = tables.PositionOf(bestId);
@@ -1045,6 +1101,7 @@ void COrderClustering::MergeClusters(int a, int b, int group)
     target.insert(target.end(), source.begin(), source.end());
     clusters.erase(clusters.begin() + b);
     tables.alive.erase(tables.alive.begin() + b);
+    tables.SetBest(gone, -1, kNoDistance);
 
     ++tables.versions[static_cast<std::size_t>(kept)];
     ++tables.versions[static_cast<std::size_t>(gone)];
@@ -1053,6 +1110,7 @@ void COrderClustering::MergeClusters(int a, int b, int group)
     if (!rescans.empty())
         ScanRows(tables, rescans);
     tables.ReturnLentRow(kept);
+    tables.RefreshBlocks();
 }
 
 void COrderClustering::UpdateBestPartners(TGroupTables& tables, int kept, int gone,
@@ -1085,14 +1143,16 @@ void COrderClustering::UpdateBestPartners(TGroupTables& tables, int kept, int go
             TCandidateList& list = tables.candidates[at];
             if (id < kept)
                 list.Offer({tables.DistanceFrom(kept, id), kept, keptVersion});
+            // Only kept and gone changed: a front that is neither still holds.
+            if (!lost && list.count > 0 && list.items[0].partner != kept)
+                continue;
             if (const TCandidate* front = list.Front(tables.versions)) {
-                tables.bestPartner[at] = front->partner;
-                tables.bestDistance[at] = front->distance;
+                if (front->partner != partner || front->distance != tables.bestDistance[at])
+                    tables.SetBest(id, front->partner, front->distance);
             } else if (list.LeftSomethingOut()) {
                 rescan[static_cast<std::size_t>(position)] = 1;
             } else {
-                tables.bestPartner[at] = -1;
-                tables.bestDistance[at] = kNoDistance;
+                tables.SetBest(id, -1, kNoDistance);
             }
         }
     };
@@ -1123,10 +1183,11 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
     const bool fresh = keptSlot < 0;
     if (fresh)
         keptSlot = tables.TakeSlot();
-    std::vector<int> others;
+    std::vector<int>& others = tables.others;
+    others.clear();
     double work = 0;
-    for (const int other : tables.alive)
-        if (tables.slots[static_cast<std::size_t>(other)] >= 0 && other != kept && other != gone) {
+    for (const int other : tables.mergedIds)
+        if (other != kept && other != gone) {
             others.push_back(other);
             work += 2 * tables.Cost(other);
         }
@@ -1162,9 +1223,13 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
     program.push_back(TGroupTables::kAdd);
     goneProgram = {};
     tables.slots[static_cast<std::size_t>(kept)] = keptSlot;
+    std::vector<int>& merged = tables.mergedIds;
+    if (fresh)
+        merged.insert(std::lower_bound(merged.begin(), merged.end(), kept), kept);
     if (goneSlot >= 0) {
         tables.slots[static_cast<std::size_t>(gone)] = -1;
         tables.freeSlots.push_back(goneSlot);
+        merged.erase(std::lower_bound(merged.begin(), merged.end(), gone));
     }
 }
 

@@ -46,6 +46,12 @@ class COrderClustering
     // Whether a group whose legs are all the same both ways keeps its sums one way (on unless
     // set). The clusters do not depend on it. Takes effect at the next BuildInitialClusters.
     void SetSymmetryCheck(bool check) { m_symmetryCheck = check; }
+    // A loop of less work (in distances) runs on the calling thread; 1 << 14 unless set. A loop
+    // on the team costs a few thousand distances on a quiet machine and many times that when
+    // other work holds its members off their processors: most merges of a few thousand orders
+    // stay on one thread, those of larger groups still share the team. The clusters do not
+    // depend on it.
+    void SetParallelWork(double work) { m_parallelWork = work; }
 
     // Clusters the program-wide orders and appends the plannable ones to list, cluster by
     // cluster; in drip mode every listed order is deactivated (the drip feed brings it back).
@@ -74,6 +80,8 @@ class COrderClustering
     void StoreClusterNumbers() const;
 
     const std::vector<TClusterGroup>& Groups() const { return m_groups; }
+    // The loops handed to the thread team so far: each pays the team's start and wait.
+    long long TeamLoops() const { return m_teamLoops; }
     // Whether the group keeps its sums one way: its legs are the same both ways.
     bool SumsOneWay(int group) const;
     // Empties the groups and their distance tables.
@@ -125,10 +133,12 @@ class COrderClustering
     int m_threadPriority = 0;
     double m_sumRowShare;
     bool m_symmetryCheck = true;
+    double m_parallelWork = 1 << 14;
     std::vector<TClusterGroup> m_groups;
     std::vector<TGroupTables> m_tables;
     std::unique_ptr<TLegView> m_legs;
     mutable std::unique_ptr<TRowScan> m_keptScan; // UpdateBestPartners' scan of kept's row
+    mutable long long m_teamLoops = 0;
 };
 
 // The node an order is clustered by: its own, or in line mode the first line's when every line

@@ -114,14 +114,16 @@ TEST_F(OrderClusteringTest, MergingFollowsARecomputationFromEveryPair)
 {
     // Small grids give many equal distances, so the tie rule is exercised as well. The larger
     // instances merge long enough for rows to run out of candidates. A single order merges
-    // nothing; spans of 0 and 1 put many orders on one point, so whole rows tie.
+    // nothing; spans of 0 and 1 put many orders on one point, so whole rows tie, the last one
+    // across more than 256 orders: the closest pair's search keeps a minimum per 256 rows.
     struct TCase
     {
         unsigned seed;
         int count;
         int span;
-    } const cases[] = {{1, 15, 6},  {2, 18, 6},   {3, 21, 6}, {4, 24, 6},  {5, 27, 6}, {6, 30, 6},
-                       {7, 150, 6}, {8, 300, 25}, {9, 1, 6},  {10, 40, 0}, {11, 90, 1}};
+    } const cases[] = {{1, 15, 6}, {2, 18, 6},  {3, 21, 6},  {4, 24, 6},
+                       {5, 27, 6}, {6, 30, 6},  {7, 150, 6}, {8, 300, 25},
+                       {9, 1, 6},  {10, 40, 0}, {11, 90, 1}, {12, 270, 1}};
     for (const auto [seed, count, span] : cases) {
         SCOPED_TRACE(seed);
         fixture.Clear();
@@ -146,7 +148,7 @@ TEST_F(OrderClusteringTest, MergingFollowsARecomputationFromEveryPair)
 }
 
 // Enough orders that the merges' sums, the partners' updates and the long rows' scans share
-// the threads.
+// the threads: with every loop on the team, and with the loops of little work on one thread.
 TEST_F(OrderClusteringTest, TheListIsTheSameWithOneAndEightThreads)
 {
     fixture.BuildRandom(1500, 17);
@@ -155,6 +157,15 @@ TEST_F(OrderClusteringTest, TheListIsTheSameWithOneAndEightThreads)
     ASSERT_EQ(one.size(), 1500u);
     EXPECT_EQ(std::set<int>(one.begin(), one.end()).size(), 1500u) << "each order listed once";
     EXPECT_EQ(Cluster(8), one);
+    for (const double work : {0.0, 4096.0}) {
+        SCOPED_TRACE(work);
+        COrderClustering clustering(8, 0);
+        clustering.SetParallelWork(work);
+        std::vector<int> list;
+        clustering.ClusterOrders(list, false);
+        EXPECT_EQ(list, one);
+        EXPECT_GT(clustering.TeamLoops(), 500) << "the merges' loops ran on the team";
+    }
 }
 
 // The first scan works a row out in blocks of columns: its mean must still add every ordered
