@@ -14,6 +14,7 @@
 #include "optimiser/TrevantorGen.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
+#include "platform/Profile.h"
 #include "routing/RoutingContext.h"
 
 #include <algorithm>
@@ -118,6 +119,9 @@ void BuildNodesAndMatrix(const VrptwInstance& instance)
 
 void BuildFleet(const VrptwInstance& instance, int horizonMinutes)
 {
+    const auto vehicleCost = static_cast<float>(
+        VehicleCost(instance, UserParameters().CostForResourceUsed,
+                    ReadVehicleCostPerDepotDistance(ConfigurationFolder() + "Params.ini")));
     CResources& fleet = Resources();
     for (int vehicle = 0; vehicle < instance.vehicles; ++vehicle) {
         const std::string name = "V" + std::to_string(vehicle + 1);
@@ -143,8 +147,8 @@ void BuildFleet(const VrptwInstance& instance, int horizonMinutes)
         int existed = 0;
         CLorryDriver* pair = fleet.pairs.Add(lorry, driver, existed);
         driver->pairRow = pair->row;
-        // The profile's fixed cost of a vehicle in use: fewer vehicles win at equal distance.
-        pair->costForResourceUsed = UserParameters().CostForResourceUsed;
+        // A vehicle in use has a fixed cost: fewer vehicles win at equal distance.
+        pair->costForResourceUsed = vehicleCost;
     }
     fleet.compatibilities.Build(fleet.pairs.GetSize());
 }
@@ -205,6 +209,34 @@ std::vector<Route> RoutesOf(const CTrevantorGen& gene)
 int LegMinutes(double distance)
 {
     return ScaledUp(distance);
+}
+
+double MeanDepotDistance(const VrptwInstance& instance)
+{
+    const int customers = instance.CustomerCount();
+    if (customers <= 0)
+        return 0.0;
+    double sum = 0.0;
+    for (int customer = 1; customer <= customers; ++customer)
+        sum += instance.Distance(0, customer);
+    return sum / customers;
+}
+
+double VehicleCost(const VrptwInstance& instance, double fixedCost, double perDepotDistance)
+{
+    return fixedCost + perDepotDistance * MeanDepotDistance(instance);
+}
+
+double ReadVehicleCostPerDepotDistance(const std::string& paramsFile)
+{
+    const std::string value =
+        trv::GetProfileString("Vrptw", "VehicleCostPerDepotDistance", "0", paramsFile);
+    char* end = nullptr;
+    const double share = std::strtod(value.c_str(), &end);
+    // Unreadable, negative or not finite: no share, so a vehicle costs the fixed cost alone.
+    if (end == value.c_str() || !std::isfinite(share) || share < 0.0)
+        return 0.0;
+    return share;
 }
 
 int LatestStartMinutes(const VrptwInstance& instance, int customer)
@@ -403,8 +435,8 @@ PlannedRoutes PlanWithEngine(const VrptwInstance& instance, const RunOptions& op
     plan.engineKm = totals.Float(COST_KM);
     plan.engineLateness = totals.Float(COST_LATENESS_PENALTY);
     const CUserParameters& parameters = UserParameters();
-    plan.engineVehicleCost =
-        parameters.CostForResourceUsed * parameters.CostFactor * parameters.CostFactorCorrection;
+    plan.engineVehicleCost = Resources().pairs[0]->costForResourceUsed * parameters.CostFactor *
+                             parameters.CostFactorCorrection;
     plan.routes = RoutesOf(best);
     return plan;
 }

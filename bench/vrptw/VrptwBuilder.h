@@ -19,6 +19,14 @@ inline constexpr double kMinutesPerTimeUnit = 100.0;
 // The instance's distance and the engine's minutes of one leg: the exact distance in hundredths,
 // rounded up, so a plan on time in the engine is on time by the exact rule.
 int LegMinutes(double distance);
+// The mean distance from the depot to a customer: the instance's scale.
+double MeanDepotDistance(const VrptwInstance& instance);
+// The fixed cost of a vehicle in use: fixedCost and perDepotDistance times the instance's mean
+// depot distance, so that a share means as much on a plan of 200 customers as of 1,000.
+double VehicleCost(const VrptwInstance& instance, double fixedCost, double perDepotDistance);
+// The share of the mean depot distance a vehicle costs, from the key VehicleCostPerDepotDistance
+// of section [Vrptw] of the runner's parameters file; 0 when missing or not a number >= 0.
+double ReadVehicleCostPerDepotDistance(const std::string& paramsFile);
 // A customer's latest start in engine minutes: its due date, and early enough to serve and be
 // back at the depot by the depot's due date.
 int LatestStartMinutes(const VrptwInstance& instance, int customer);

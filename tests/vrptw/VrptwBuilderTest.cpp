@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace vrptw;
@@ -26,6 +27,38 @@ TEST(VrptwBuilderTest, LegsAndLatestStartsInEngineMinutes)
     EXPECT_EQ(LegMinutes(0.0), 0);
     EXPECT_EQ(LatestStartMinutes(instance, 1), 1000); // its own due date
     EXPECT_EQ(LatestStartMinutes(instance, 4), 4000); // 100 - 50 service - 10 back
+}
+
+// A vehicle's fixed cost grows with the instance's scale, its mean depot distance (5, 10, 10
+// and 10 on the tiny instance); a share the runner's file gives as no number >= 0 counts as none.
+TEST(VrptwBuilderTest, VehicleCostScalesWithTheMeanDepotDistance)
+{
+    const VrptwInstance instance = ParseVrptwInstance(TinyInstanceText(), "tiny.txt");
+    EXPECT_DOUBLE_EQ(MeanDepotDistance(instance), 8.75);
+    EXPECT_DOUBLE_EQ(VehicleCost(instance, 10.0, 0.0), 10.0);
+    EXPECT_DOUBLE_EQ(VehicleCost(instance, 10.0, 2.0), 27.5);
+
+    const struct
+    {
+        const char* text;
+        double share;
+    } cases[] = {{"", 0.0},
+                 {"[Vrptw]\nVehicleCostPerDepotDistance=0.35\n", 0.35},
+                 {"[Vrptw]\nVehicleCostPerDepotDistance=-1\n", 0.0},
+                 {"[Vrptw]\nVehicleCostPerDepotDistance=many\n", 0.0},
+                 {"[Vrptw]\nVehicleCostPerDepotDistance=nan\n", 0.0},
+                 {"[Vrptw]\nVehicleCostPerDepotDistance=inf\n", 0.0}};
+    int number = 0;
+    for (const auto& c : cases) {
+        // A file of its own each: the reader keeps what it parsed of a file.
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() /
+            ("vrptw-vehicle-cost-" + std::to_string(++number) + ".ini");
+        std::ofstream(file, std::ios::trunc) << c.text;
+        EXPECT_DOUBLE_EQ(ReadVehicleCostPerDepotDistance(file.string()), c.share) << c.text;
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+    }
 }
 
 // The tiny instance through the model and the engine: every customer served once, on time and
