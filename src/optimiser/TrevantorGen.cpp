@@ -413,9 +413,11 @@ bool CTrevantorGen::RecordBlockChanges(TDecodedSuffix& record,
     // have that many places fewer (the closes book none).
     std::vector<int32_t> booked(static_cast<std::size_t>(record.daysAtEnd.days), 0);
     for (std::size_t i = 0; i < changes.size(); ++i) {
-        if (i > 0)
-            RecordLaterBlocks(record, changes[i - 1].open + 1, changes[i].open, booked);
         // A block decodes from the places the blocks ahead of it, changed ones too, left.
+        if (i > 0) {
+            RecordLaterBlocks(record, changes[i - 1].open + 1, changes[i].open, booked);
+            record.TakePlaces(changes[i].open, changes[i].open + 1, booked);
+        }
         if (const std::span<const int32_t> places = record.DayPlacesAt(changes[i].open);
             !places.empty())
             std::copy(places.begin(), places.end(), Workspace().dayAvailability.places.begin());
@@ -530,12 +532,7 @@ void CTrevantorGen::RecordLaterBlocks(TDecodedSuffix& record, int first, int end
 {
     TCostTotals& totals = Workspace().costTotals;
     const auto count = static_cast<int>(record.opens.size());
-    const bool books = std::any_of(booked.begin(), booked.end(), [](int32_t b) { return b != 0; });
-    for (int k = first; k < end && books; ++k)
-        if (!record.DayPlacesAt(k).empty())
-            for (std::size_t day = 0; day < booked.size(); ++day)
-                record.dayPlacesAtOpen[static_cast<std::size_t>(k) * booked.size() + day] -=
-                    booked[day];
+    record.TakePlaces(first, end, booked);
     // The totals as each of those blocks opens, each recorded one read before it is replaced,
     // and where they end (the next changed block's opening, or the last item's end), in one
     // replay of their changes (over the stretches worked out, a float total in one step).
