@@ -1663,13 +1663,12 @@ namespace {
 constexpr std::size_t kMostChangedBlocks = 4;
 
 // The blocks whose items differ from before to after, in order: each block's index and change of
-// length, and its end in before. False where the two do not hold `blocks` separators in the same
+// length. False where the two do not hold `blocks` separators in the same
 // order, or more than kMostChangedBlocks blocks changed. Only the blocks that hold the stretch
 // between the items' common start and common end are walked.
 struct TChangedBlocks
 {
     std::array<CTrevantorGen::TBlockChange, kMostChangedBlocks> changes{};
-    std::array<int, kMostChangedBlocks> oldEnds{};
     std::size_t count = 0;
 };
 
@@ -1711,9 +1710,8 @@ bool FindChangedBlocks(const Items& before, const Items& after, std::size_t bloc
                         after.begin() + static_cast<std::ptrdiff_t>(toEnd))) {
             if (changed.count == kMostChangedBlocks)
                 return false;
-            changed.changes[changed.count] = {block, static_cast<int>(toEnd - to) -
-                                                         static_cast<int>(fromEnd - from)};
-            changed.oldEnds[changed.count++] = static_cast<int>(fromEnd);
+            changed.changes[changed.count++] = {block, static_cast<int>(toEnd - to) -
+                                                           static_cast<int>(fromEnd - from)};
         }
         from = fromEnd;
         to = toEnd;
@@ -1735,34 +1733,14 @@ bool CItemPlacement::UpdateRecord(CTrevantorGen& recorder)
         return true;
     for (const CTrevantorGen::TBlockChange& change : changes)
         m_genes.blockEnds.Forget(static_cast<std::size_t>(change.open));
-    const auto record = [&](std::span<const CTrevantorGen::TBlockChange> blocks) {
-        return recorder.RecordBlockChanges(m_genes.record, blocks, m_genes.recordScratch);
-    };
+    if (!recorder.RecordBlockChanges(m_genes.record, changes, m_genes.recordScratch))
+        return false;
     // The stretches of the blocks the changes left alone keep what they do to the totals.
-    const auto restretch = [&] {
-        std::array<int, kMostChangedBlocks> remade{};
-        for (std::size_t k = 0; k < changes.size(); ++k)
-            remade[k] = changes[k].open;
-        m_genes.record.PrepareStretchesAfter({remade.data(), changes.size()});
-        return true;
-    };
-    if (m_genes.record.daysAtEnd.IsEmpty())
-        return record(changes) && restretch();
-    // With days off each block goes on from a record the blocks before it are in: A's blocks up
-    // to it, the recorded ones behind it.
-    Items now;
-    int shift = 0;
-    for (std::size_t k = 0; k < changes.size(); ++k) {
-        const CTrevantorGen::TBlockChange change = changes[k];
-        const int oldEnd = changed.oldEnds[k];
-        now.assign(m_base.begin(), m_base.begin() + oldEnd + shift + change.shift);
-        now.insert(now.end(), before.begin() + oldEnd, before.end());
-        recorder.SetItems(now.data(), static_cast<int>(now.size()));
-        if (!record({&change, 1}))
-            return false;
-        shift += change.shift;
-    }
-    return restretch();
+    std::array<int, kMostChangedBlocks> remade{};
+    for (std::size_t k = 0; k < changes.size(); ++k)
+        remade[k] = changes[k].open;
+    m_genes.record.PrepareStretchesAfter({remade.data(), changes.size()});
+    return true;
 }
 
 void CItemPlacement::Try(int p, int thread)

@@ -19,6 +19,16 @@ std::span<const int32_t> TDecodedSuffix::DayPlacesAt(int open) const
     return {dayPlacesAtOpen.data() + static_cast<std::size_t>(open) * days, days};
 }
 
+void TDecodedSuffix::TakePlaces(int first, int end, std::span<const int32_t> booked)
+{
+    if (std::all_of(booked.begin(), booked.end(), [](int32_t b) { return b == 0; }))
+        return;
+    for (int k = first; k < end; ++k)
+        if (!DayPlacesAt(k).empty())
+            for (std::size_t day = 0; day < booked.size(); ++day)
+                dayPlacesAtOpen[static_cast<std::size_t>(k) * booked.size() + day] -= booked[day];
+}
+
 bool TDecodedSuffix::LaterBookingsKept(int pairRow, const TDayAvailability& held) const
 {
     for (int day = 0; day < daysAtEnd.days; ++day)

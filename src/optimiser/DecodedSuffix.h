@@ -192,6 +192,8 @@ struct TDecodedSuffix
     // (places only fall, so no later booking saw that day full, and one place more or less
     // changes none of them).
     bool LaterBookingsKept(int pairRow, const TDayAvailability& held) const;
+    // The places of blocks [first, end) as they opened, less booked a day (empty: none).
+    void TakePlaces(int first, int end, std::span<const int32_t> booked);
     // The first block opened after position, or -1.
     int FirstOpenAfter(int position) const;
     // Makes the replays below carry float totals over whole stretches of about stretchChanges

@@ -403,44 +403,30 @@ bool CTrevantorGen::RecordBlockChanges(TDecodedSuffix& record,
                                        std::span<const TBlockChange> changes,
                                        TDecodedSuffix& scratch)
 {
-    const auto days = static_cast<std::size_t>(record.daysAtEnd.days);
-    // A block decoded after another would start from places the first one may have changed.
-    if (changes.empty() || (changes.size() > 1 && days > 0))
+    if (changes.empty())
         return false;
     record.SetStretchesAside();
     const std::size_t oldItemsEnd = record.itemsEnd;
     BeginRecordUpdate(record, changes);
     Workspace().costTotals.words = record.opens[static_cast<std::size_t>(changes[0].open)].totals;
-    if (const std::span<const int32_t> places = record.DayPlacesAt(changes[0].open);
-        !places.empty())
-        std::copy(places.begin(), places.end(), Workspace().dayAvailability.places.begin());
+    // What the changed blocks so far booked a day more than recorded: the blocks behind them
+    // have that many places fewer (the closes book none).
+    std::vector<int32_t> booked(static_cast<std::size_t>(record.daysAtEnd.days), 0);
     for (std::size_t i = 0; i < changes.size(); ++i) {
-        if (i > 0)
-            RecordLaterBlocks(record, changes[i - 1].open + 1, changes[i].open, {});
+        // A block decodes from the places the blocks ahead of it, changed ones too, left.
+        if (i > 0) {
+            RecordLaterBlocks(record, changes[i - 1].open + 1, changes[i].open, booked);
+            record.TakePlaces(changes[i].open, changes[i].open + 1, booked);
+        }
+        if (const std::span<const int32_t> places = record.DayPlacesAt(changes[i].open);
+            !places.empty())
+            std::copy(places.begin(), places.end(), Workspace().dayAvailability.places.begin());
         if (!RecordBlockAlone(record, changes[i], scratch))
             return false;
+        BookBlockDays(record, changes[i].open, booked);
     }
-    const int last = changes.back().open;
-    // The block's bookings change every later block's places by the same count a day (the
-    // closes book none).
-    std::vector<int32_t> booked(days, 0);
-    const auto next = static_cast<std::size_t>(last) + 1;
-    const std::span<const int32_t> before = next < record.opens.size()
-                                                ? record.DayPlacesAt(static_cast<int>(next))
-                                                : std::span<const int32_t>(record.daysAtEnd.places);
-    const std::vector<int32_t>& places = Workspace().dayAvailability.places;
-    for (std::size_t day = 0; day < before.size(); ++day)
-        booked[day] = before[day] - places[day];
-    RecordLaterBlocks(record, last + 1, static_cast<int>(record.opens.size()), booked);
-    if (days > 0) {
-        // Only the block's own pair holds other days than recorded.
-        const int row = GetItems()[record.opens[static_cast<std::size_t>(last)].position];
-        for (std::size_t day = 0; day < days; ++day) {
-            record.daysAtEnd.places[day] -= booked[day];
-            record.daysAtEnd.holders[static_cast<std::size_t>(row) * days + day] =
-                Workspace().dayAvailability.Holder(row, static_cast<int>(day));
-        }
-    }
+    RecordLaterBlocks(record, changes.back().open + 1, static_cast<int>(record.opens.size()),
+                      booked);
     if (ClosesFollowItems(record, oldItemsEnd)) {
         RecordClosesInPlace(record, changes, scratch);
         return true;
@@ -514,17 +500,39 @@ bool CTrevantorGen::RecordBlockAlone(TDecodedSuffix& record, const TBlockChange&
     return true;
 }
 
+void CTrevantorGen::BookBlockDays(TDecodedSuffix& record, int open, std::vector<int32_t>& booked)
+{
+    const auto days = static_cast<std::size_t>(record.daysAtEnd.days);
+    if (days == 0)
+        return;
+    // The next block's recorded places lack every change's bookings; the end's already lack
+    // those of the changes ahead.
+    const auto next = static_cast<std::size_t>(open) + 1;
+    const bool last = next == record.opens.size();
+    const std::span<const int32_t> recorded =
+        last ? std::span<const int32_t>() : record.DayPlacesAt(static_cast<int>(next));
+    const std::vector<int32_t>& places = Workspace().dayAvailability.places;
+    // Only this block's pair holds other days than recorded.
+    const int row = GetItems()[record.opens[static_cast<std::size_t>(open)].position];
+    for (std::size_t day = 0; day < days; ++day) {
+        int32_t all = booked[day];
+        if (last)
+            all = record.daysAtEnd.places[day] + booked[day] - places[day];
+        else if (!recorded.empty())
+            all = recorded[day] - places[day];
+        record.daysAtEnd.places[day] -= all - booked[day];
+        booked[day] = all;
+        record.daysAtEnd.holders[static_cast<std::size_t>(row) * days + day] =
+            Workspace().dayAvailability.Holder(row, static_cast<int>(day));
+    }
+}
+
 void CTrevantorGen::RecordLaterBlocks(TDecodedSuffix& record, int first, int end,
                                       std::span<const int32_t> booked)
 {
     TCostTotals& totals = Workspace().costTotals;
     const auto count = static_cast<int>(record.opens.size());
-    const bool books = std::any_of(booked.begin(), booked.end(), [](int32_t b) { return b != 0; });
-    for (int k = first; k < end && books; ++k)
-        if (!record.DayPlacesAt(k).empty())
-            for (std::size_t day = 0; day < booked.size(); ++day)
-                record.dayPlacesAtOpen[static_cast<std::size_t>(k) * booked.size() + day] -=
-                    booked[day];
+    record.TakePlaces(first, end, booked);
     // The totals as each of those blocks opens, each recorded one read before it is replaced,
     // and where they end (the next changed block's opening, or the last item's end), in one
     // replay of their changes (over the stretches worked out, a float total in one step).

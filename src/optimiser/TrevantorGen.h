@@ -204,8 +204,8 @@ class CTrevantorGen : public TGen
         int open = 0;
         int shift = 0;
     };
-    // As RecordBlockChange for several blocks (rising) in one pass over the blocks behind them.
-    // With days off planned by days, one block only (false).
+    // As RecordBlockChange for several blocks (rising) in one pass over the blocks behind them
+    // and the closes.
     bool RecordBlockChanges(TDecodedSuffix& record, std::span<const TBlockChange> changes,
                             TDecodedSuffix& scratch);
     // The orders this decoding served on their default pair, whichever block they were in.
@@ -301,6 +301,10 @@ class CTrevantorGen : public TGen
     // whose close is made again.
     bool RecordBlockAlone(TDecodedSuffix& record, const TBlockChange& change,
                           TDecodedSuffix& scratch);
+    // With days off: the days the changed block at open booked more than recorded added to
+    // booked (those of the changed blocks ahead) and taken off the record's places at the end,
+    // and its pair's holdings there made its own.
+    void BookBlockDays(TDecodedSuffix& record, int open, std::vector<int32_t>& booked);
     void RecordLaterBlocks(TDecodedSuffix& record, int first, int end,
                            std::span<const int32_t> booked);
     void RecordCloses(const TDecodedSuffix& old, std::span<const TBlockChange> changes,

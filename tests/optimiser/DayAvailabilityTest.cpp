@@ -295,8 +295,9 @@ TEST(DayAvailabilityTest, AnInsertionDecodedAloneCostsWhatAWholeDecodingCosts)
 
 // The insertion keeps its record up to date block by block: a record made from the one before
 // orders came into a block or left it is, to the bit, a whole recording, also where the block's
-// days move the places of the vehicles behind it and where it is the last block.
-TEST(DayAvailabilityTest, ARecordMadeForOneChangedBlockIsTheWholeRecording)
+// days move the places of the vehicles behind it and where it is the last block; so is one made
+// for several such blocks in one pass, each block's days moving the places of those behind it.
+TEST(DayAvailabilityTest, ARecordMadeForChangedBlocksIsTheWholeRecording)
 {
     COptimiserFixture fixture;
     std::mt19937 random(7);
@@ -313,41 +314,60 @@ TEST(DayAvailabilityTest, ARecordMadeForOneChangedBlockIsTheWholeRecording)
     TDecodedSuffix fewer;
     TDecodedSuffix made;
     TDecodedSuffix scratch;
-    int madeCount = 0;
-    int movedPlaces = 0;
-    int lastBlock = 0;
-    for (int change = 0; change < 200; ++change) {
-        SCOPED_TRACE(change);
-        // Some of one block's orders taken out.
-        const auto open = std::uniform_int_distribution<int>(4, 11)(random);
-        const int first = whole.opens[static_cast<std::size_t>(open)].position + 1;
-        const int end = open + 1 < static_cast<int>(whole.opens.size())
-                            ? whole.opens[static_cast<std::size_t>(open) + 1].position
-                            : n;
-        if (end == first)
-            continue;
-        std::vector<unsigned short> rest = full;
-        const int taken = std::uniform_int_distribution<int>(1, end - first)(random);
-        rest.erase(rest.begin() + first, rest.begin() + first + taken);
-        gene.SetItems(rest.data(), n - taken);
-        gene.RecordDecoding(fewer);
-        // The orders come in, and leave again.
-        gene.SetItems(full.data(), n);
-        made = fewer;
-        if (gene.RecordBlockChange(made, open, taken, scratch)) {
-            ++madeCount;
-            ExpectSameRecord(made, whole);
-            movedPlaces += made.daysAtEnd.places != fewer.daysAtEnd.places ? 1 : 0;
-            lastBlock += open + 1 == static_cast<int>(whole.opens.size()) ? 1 : 0;
+    // Blocks changed, and how many records at least are made (each block must decode alone).
+    const std::array<std::pair<std::size_t, int>, 3> cases = {{{1, 50}, {2, 20}, {3, 8}}};
+    for (const auto& [blocks, least] : cases) {
+        SCOPED_TRACE(blocks);
+        int madeCount = 0;
+        int movedPlaces = 0;
+        int lastBlock = 0;
+        for (int change = 0; change < 200; ++change) {
+            SCOPED_TRACE(change);
+            std::vector<int> opens;
+            while (opens.size() < blocks) {
+                const auto open = std::uniform_int_distribution<int>(4, 11)(random);
+                if (std::find(opens.begin(), opens.end(), open) == opens.end())
+                    opens.push_back(open);
+            }
+            std::sort(opens.begin(), opens.end());
+            // Some of each block's orders taken out, the blocks behind first.
+            std::vector<CTrevantorGen::TBlockChange> changes(blocks);
+            std::vector<unsigned short> rest = full;
+            int removed = 0;
+            for (std::size_t k = blocks; k-- > 0;) {
+                const auto open = static_cast<std::size_t>(opens[k]);
+                const int first = whole.opens[open].position + 1;
+                const int end = open + 1 < whole.opens.size() ? whole.opens[open + 1].position : n;
+                const int taken =
+                    end == first ? 0 : std::uniform_int_distribution<int>(1, end - first)(random);
+                rest.erase(rest.begin() + first, rest.begin() + first + taken);
+                changes[k] = {opens[k], taken};
+                removed += taken;
+            }
+            if (removed == 0)
+                continue;
+            gene.SetItems(rest.data(), n - removed);
+            gene.RecordDecoding(fewer);
+            // The orders come in, and leave again.
+            gene.SetItems(full.data(), n);
+            made = fewer;
+            if (gene.RecordBlockChanges(made, changes, scratch)) {
+                ++madeCount;
+                ExpectSameRecord(made, whole);
+                movedPlaces += made.daysAtEnd.places != fewer.daysAtEnd.places ? 1 : 0;
+                lastBlock += opens.back() + 1 == static_cast<int>(whole.opens.size()) ? 1 : 0;
+            }
+            gene.SetItems(rest.data(), n - removed);
+            made = whole;
+            for (CTrevantorGen::TBlockChange& c : changes)
+                c.shift = -c.shift;
+            if (gene.RecordBlockChanges(made, changes, scratch))
+                ExpectSameRecord(made, fewer);
         }
-        gene.SetItems(rest.data(), n - taken);
-        made = whole;
-        if (gene.RecordBlockChange(made, open, -taken, scratch))
-            ExpectSameRecord(made, fewer);
+        EXPECT_GT(madeCount, least);
+        EXPECT_GT(movedPlaces, 0);
+        EXPECT_GT(lastBlock, 0);
     }
-    EXPECT_GT(madeCount, 50);
-    EXPECT_GT(movedPlaces, 0);
-    EXPECT_GT(lastBlock, 0);
 }
 
 // Without days off, the blocks several moves changed are made in one pass: orders of two or three
