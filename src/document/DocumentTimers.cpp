@@ -595,6 +595,9 @@ void CTrevantorDoc::OnRunningTimeLimitTimer()
                         "Hay Engine -> hay que llamar al Report para las salidas "
                         "personalizadas");
             SaveData(1);
+            // The outputs' pass freed its rows, texts and route files amid what stays: their
+            // pages go back before the plan file is written beside the plan.
+            trv::ReleaseFreeMemory();
         }
         if (!BatchSaveName.empty())
             OnFileSaveAs();

@@ -81,18 +81,13 @@ void DropStations(TRouteFileContent& content)
 
 } // namespace
 
-// The keys each route file receives during one pass, in the order they were written, and its
-// stations so far: one file holds every stop of its driver's day, trip after trip.
+// The stations each route file receives during one pass, in the order they were written: one
+// file holds every stop of its driver's day, trip after trip. A large plan's pass holds tens of
+// thousands of them up to the flush, so a station keeps its point and its name's end in the
+// file's one buffer of names; the texts are made only as the file is written.
 class CRouteFileBatch
 {
   public:
-    struct TRouteFileKey
-    {
-        const char* section;
-        std::string key;
-        std::string value;
-    };
-
     // The station of the next stop of the file: the last one again for the same visit.
     int NextStation(const std::string& path, bool sameVisit)
     {
@@ -102,9 +97,15 @@ class CRouteFileBatch
         return file.stations;
     }
 
-    void Add(const std::string& path, TRouteFileKey key)
+    void Add(const std::string& path, const std::string& dateText, int station,
+             const TGeoCoordinate& point, const std::string& name)
     {
-        m_files[path].keys.push_back(std::move(key));
+        TRouteFile& file = m_files[path];
+        // One path is one driver's day: its date is the same for every station.
+        file.dateText = dateText;
+        file.names += name;
+        file.writes.push_back(
+            {point.longitude, point.latitude, station, static_cast<unsigned>(file.names.size())});
     }
 
     // Each file gets the day's stations of this pass and no other. The files are made durable
@@ -126,18 +127,40 @@ class CRouteFileBatch
     }
 
   private:
+    struct TStationWrite
+    {
+        double longitude;
+        double latitude;
+        int station;
+        unsigned nameEnd;
+    };
+
     struct TRouteFile
     {
-        std::vector<TRouteFileKey> keys;
+        std::string dateText;
+        std::string names;
+        std::vector<TStationWrite> writes;
         int stations = 0;
     };
 
+    // The keys go in as they were written: the route name first, then each station's point and
+    // name (a station written again for the same visit replaces its values where they stand).
     static std::string NewText(const std::string& path, const TRouteFile& file)
     {
         TRouteFileContent content = ExistingRouteFile(path);
         DropStations(content);
-        for (const TRouteFileKey& key : file.keys)
-            SetRouteFileKey(content, key.section, key.key, key.value);
+        if (!file.writes.empty())
+            SetRouteFileKey(content, "CLIENT", "ROUTENAME", file.dateText);
+        std::size_t nameStart = 0;
+        for (const TStationWrite& write : file.writes) {
+            const std::string key = "STATION" + std::to_string(write.station);
+            SetRouteFileKey(content, "COORDINATES", key,
+                            trv::FormatC("%f,%f", write.longitude, write.latitude));
+            SetRouteFileKey(
+                content, "DESCRIPTION", key,
+                std::string_view(file.names).substr(nameStart, write.nameEnd - nameStart));
+            nameStart = write.nameEnd;
+        }
         return RouteFileText(content);
     }
 
@@ -194,12 +217,9 @@ void CReports::WriteRouteFile(const std::string& driverCode, const trv::OleDate&
     const std::string path = trv::JoinPath(driverFolder, dateText + ".BCR");
     if (!m_routeFiles)
         m_routeFiles = std::make_shared<CRouteFileBatch>();
-    const std::string key = "STATION" + std::to_string(m_routeFiles->NextStation(path, sameVisit));
-    const TGeoCoordinate& point = customer.location.coordinates;
-    m_routeFiles->Add(path, {"CLIENT", "ROUTENAME", dateText});
-    m_routeFiles->Add(path,
-                      {"COORDINATES", key, trv::FormatC("%f,%f", point.longitude, point.latitude)});
-    m_routeFiles->Add(path, {"DESCRIPTION", key, customer.location.name});
+    const int station = m_routeFiles->NextStation(path, sameVisit);
+    m_routeFiles->Add(path, dateText, station, customer.location.coordinates,
+                      customer.location.name);
 }
 
 void CReports::GeneraStopPointsOutput()
