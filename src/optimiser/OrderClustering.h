@@ -46,11 +46,11 @@ class COrderClustering
     // Whether a group whose legs are all the same both ways keeps its sums one way (on unless
     // set). The clusters do not depend on it. Takes effect at the next BuildInitialClusters.
     void SetSymmetryCheck(bool check) { m_symmetryCheck = check; }
-    // A loop of less work (in distances) runs on the calling thread; 1 << 14 unless set. A loop
+    // A loop of less work (in distances) runs on the calling thread; 1 << 12 unless set. A loop
     // on the team costs a few thousand distances on a quiet machine and many times that when
-    // other work holds its members off their processors: most merges of a few thousand orders
-    // stay on one thread, those of larger groups still share the team. The clusters do not
-    // depend on it.
+    // other work holds its members off their processors. A higher bound kept most merges of a
+    // few thousand orders on one thread but made 50,000 orders' clustering slower (48 s against
+    // 27 s, quiet). The clusters do not depend on it.
     void SetParallelWork(double work) { m_parallelWork = work; }
 
     // Clusters the program-wide orders and appends the plannable ones to list, cluster by
@@ -133,7 +133,7 @@ class COrderClustering
     int m_threadPriority = 0;
     double m_sumRowShare;
     bool m_symmetryCheck = true;
-    double m_parallelWork = 1 << 14;
+    double m_parallelWork = 1 << 12;
     std::vector<TClusterGroup> m_groups;
     std::vector<TGroupTables> m_tables;
     std::unique_ptr<TLegView> m_legs;
